@@ -18,7 +18,7 @@
 #include "app/picture_box.h"
 #include "app/skin.h"
 #include "app/wx_ui.h"
-#include "common/windows.h"
+#include "state/windows.h"
 #include "ui_packs/interface_packs.h"
 
 namespace tv::app {

@@ -13,7 +13,7 @@
 #include "app/skin.h"
 #include "app/startup.h"
 #include "app/wx_ui.h"
-#include "common/windows.h"
+#include "state/windows.h"
 #include "download_ui/download_globals.h"
 #include "download_ui/download_window.h"
 #include "maps/map_catalogue.h"
@@ -65,7 +65,7 @@ bool TerravaneApp::OnInit() {
   // The toolkit adopts the user's locale; numbers in files and texts keep the C form.
   std::setlocale(LC_NUMERIC, "C");
   ui_ = std::make_unique<WxUi>();
-  ui::Install(ui_.get());
+  ui::Install(ui_.get(), ui_.get());
   CreateDownloadGlobals();
   LoadMainWindow(*ui_, [] { EndProgram(); });
   return true;

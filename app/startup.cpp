@@ -2,13 +2,14 @@
 #include "app/startup.h"
 
 #include "common/text_routines.h"
-#include "common/windows.h"
 #include "download_ui/download_globals.h"
-#include "maps/app_state.h"
 #include "maps/map_catalogue.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include "platform/ui_controls.h"
+#include "state/app_state.h"
+#include "state/windows.h"
 
 namespace tv::app {
 namespace {
@@ -23,11 +24,11 @@ std::string ForumPageUrl() {
 }
 
 void RunCreationSteps(const CreationHooks& hooks) {
-  ui::Ui& ui = ui::Current();
+  ui::Controls& ui = ui::TheControls();
   if (hooks.attachSkin) hooks.attachSkin(kSkinNumber);
   files::CreateDir(
       PackDir());  // an existing folder is fine; a failure shows later as missing packs
-  ui.OpenWebPage(ForumPageUrl());
+  ui::TheHost().OpenWebPage(ForumPageUrl());
 
   std::string found = registry::ReadUserText(kGameKeyValue);
   if (found.empty()) {
@@ -45,8 +46,9 @@ void RunCreationSteps(const CreationHooks& hooks) {
 }
 
 void ChooseGameDirectory() {
-  ui::Ui& ui = ui::Current();
-  std::string candidate = ui.ChooseFolder("请选择英雄联盟的安装目录") + "\\TCLS\\Client.exe";
+  ui::Controls& ui = ui::TheControls();
+  std::string candidate =
+      ui::TheHost().ChooseFolder("请选择英雄联盟的安装目录") + "\\TCLS\\Client.exe";
   if (PathExists(candidate)) {
     ui.SetText(kMainWindow, "编辑框1", candidate);
     App().GameDir = candidate;

@@ -45,15 +45,6 @@ auto OnUiAndWait(Fn fn) -> decltype(fn()) {
   return result.get();
 }
 
-// Runs `fn` at once on the UI thread; from another thread queues it there, in order.
-void OnUi(std::function<void()> fn) {
-  if (wxIsMainThread() || !wxTheApp) {
-    fn();
-  } else {
-    wxTheApp->CallAfter(std::move(fn));
-  }
-}
-
 wxWindow* FirstShownWindow() {
   for (wxWindow* window : wxTopLevelWindows)
     if (window->IsShown()) return window;
@@ -137,7 +128,7 @@ void WxUi::OnClose(const std::string& window, std::function<bool()> handler) {
 
 void WxUi::SetCaption(const std::string& window, const std::string& control,
                       const std::string& text) {
-  OnUi([=, this] {
+  ui::Post(*this, [=, this] {
     wxWindow* widget = Control(window, control);
     if (auto* label = dynamic_cast<wxStaticText*>(widget)) SetLabelCaption(label, ToWx(text));
     if (auto* button = dynamic_cast<wxButton*>(widget)) button->SetLabelText(ToWx(text));
@@ -146,13 +137,13 @@ void WxUi::SetCaption(const std::string& window, const std::string& control,
 
 void WxUi::SetPicture(const std::string& window, const std::string& control,
                       std::string_view jpeg) {
-  OnUi([=, this, data = std::string(jpeg)] {
+  ui::Post(*this, [=, this, data = std::string(jpeg)] {
     if (auto* box = dynamic_cast<PictureBox*>(Control(window, control))) box->SetJpeg(data);
   });
 }
 
 void WxUi::SetVisible(const std::string& window, const std::string& control, bool visible) {
-  OnUi([=, this] {
+  ui::Post(*this, [=, this] {
     wxWindow* widget = control.empty() ? Window(window) : Control(window, control);
     if (!widget) return;
     if (control.empty()) wantShown_[Window(window)] = visible;
@@ -162,13 +153,13 @@ void WxUi::SetVisible(const std::string& window, const std::string& control, boo
 }
 
 void WxUi::SetDisabled(const std::string& window, const std::string& control, bool disabled) {
-  OnUi([=, this] {
+  ui::Post(*this, [=, this] {
     if (auto* button = dynamic_cast<wxButton*>(Control(window, control))) button->Enable(!disabled);
   });
 }
 
 void WxUi::SetText(const std::string& window, const std::string& control, const std::string& text) {
-  OnUi([=, this] {
+  ui::Post(*this, [=, this] {
     wxWindow* widget = Control(window, control);
     if (auto* edit = dynamic_cast<wxTextCtrl*>(widget)) edit->ChangeValue(ToWx(text));
     if (auto* combo = dynamic_cast<wxChoice*>(widget))
@@ -186,7 +177,7 @@ std::string WxUi::GetText(const std::string& window, const std::string& control)
 }
 
 void WxUi::SetPosition(const std::string& window, const std::string& control, int position) {
-  OnUi([=, this] {
+  ui::Post(*this, [=, this] {
     if (auto* bar = dynamic_cast<wxGauge*>(Control(window, control)))
       bar->SetValue(std::clamp(position, 0, 100));
   });
@@ -194,7 +185,7 @@ void WxUi::SetPosition(const std::string& window, const std::string& control, in
 
 void WxUi::SetPaneText(const std::string& window, const std::string& control, int pane,
                        const std::string& text) {
-  OnUi([=, this] {
+  ui::Post(*this, [=, this] {
     auto* bar = dynamic_cast<wxStatusBar*>(Control(window, control));
     if (bar && pane >= 0 && pane < bar->GetFieldsCount()) bar->SetStatusText(ToWx(text), pane);
   });

@@ -1,4 +1,4 @@
-// platform/ui on wxWidgets: windows and controls registered by name, the control
+// The UI host and controls on wxWidgets: windows and controls registered by name, the control
 // operations, message boxes, the folder browser, window timers and the message pump.
 // GBK texts become UTF-8 here and nowhere else.
 #pragma once
@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/ui.h"
+#include "platform/ui_controls.h"
 
 class wxTimer;
 class wxTopLevelWindow;
@@ -22,7 +23,7 @@ namespace tv::app {
 wxString ToWx(const std::string& gbk);
 std::string FromWx(const wxString& text);
 
-class WxUi final : public ui::Ui {
+class WxUi final : public ui::Host, public ui::Controls {
  public:
   WxUi();
   ~WxUi() override;
@@ -40,8 +41,8 @@ class WxUi final : public ui::Ui {
                 std::function<void()> handler);
   void OnClose(const std::string& window, std::function<bool()> handler);
 
-  // ui::Ui. Called off the UI thread, setters are queued to it in order and the others
-  // wait for it to answer.
+  // ui::Controls and ui::Host. Called off the UI thread, setters are queued to it in
+  // order and the others wait for it to answer.
   void SetCaption(const std::string& window, const std::string& control,
                   const std::string& text) override;
   void SetPicture(const std::string& window, const std::string& control,

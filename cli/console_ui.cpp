@@ -1,4 +1,4 @@
-// The console implementation of the windowing interface.
+// The console implementation of the UI host.
 #include "cli/console_ui.h"
 
 #include <cstdio>
@@ -33,10 +33,9 @@ bool ConsoleUi::KillTimer(ui::WindowHandle window, int id) {
 }
 
 void ConsoleUi::RunOnUiThread(std::function<void()> fn) {
-  {
-    std::lock_guard lock(mutex_);
-    queued_.push_back(std::move(fn));
-  }
+  queued_.Push(std::move(fn));
+  // Taking the lock orders the push before a waiter's check of the queue.
+  { std::lock_guard lock(mutex_); }
   wake_.notify_all();
 }
 
@@ -68,16 +67,7 @@ void ConsoleUi::RunDueTimers() {
 }
 
 void ConsoleUi::PumpMessages() {
-  for (;;) {
-    std::function<void()> fn;
-    {
-      std::lock_guard lock(mutex_);
-      if (queued_.empty()) break;
-      fn = std::move(queued_.front());
-      queued_.pop_front();
-    }
-    fn();
-  }
+  queued_.RunAll();
   RunDueTimers();
 }
 
@@ -95,7 +85,7 @@ void ConsoleUi::RunFor(std::chrono::milliseconds time) {
       woken_ = false;
       return;
     }
-    wake_.wait_until(lock, NextDue(until), [this] { return woken_ || !queued_.empty(); });
+    wake_.wait_until(lock, NextDue(until), [this] { return woken_ || !queued_.Empty(); });
   }
 }
 

@@ -1,21 +1,21 @@
-// The windowing interface on a console: message boxes print to stderr and answer OK,
-// window timers and work queued for the UI thread run from the command's own loop on
-// the main thread, which is the UI thread.
+// The UI host on a console: message boxes print to stderr and answer OK, window timers
+// and work queued for the UI thread run from the command's own loop on the main thread,
+// which is the UI thread. There are no controls.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <utility>
 
 #include "platform/ui.h"
+#include "platform/ui_queue.h"
 
 namespace tv::cli {
 
-class ConsoleUi : public ui::Ui {
+class ConsoleUi : public ui::Host {
  public:
   ConsoleUi();  // installs itself; the constructing thread is the UI thread
   ~ConsoleUi() override;
@@ -25,20 +25,8 @@ class ConsoleUi : public ui::Ui {
   // Ends a RunFor under way early (safe from any thread, not from a signal handler).
   void Wake();
 
-  void SetCaption(const std::string&, const std::string&, const std::string&) override {}
-  void SetPicture(const std::string&, const std::string&, std::string_view) override {}
-  void SetVisible(const std::string&, const std::string&, bool) override {}
-  void SetDisabled(const std::string&, const std::string&, bool) override {}
-  void SetText(const std::string&, const std::string&, const std::string&) override {}
-  std::string GetText(const std::string&, const std::string&) override { return {}; }
-  void SetPosition(const std::string&, const std::string&, int) override {}
-  void SetPaneText(const std::string&, const std::string&, int, const std::string&) override {}
-  ui::WindowHandle GetWindowHandle(const std::string&) override { return kWindow; }
   ui::Answer MessageBox(const std::string& text, const std::string& title, ui::Buttons buttons,
                         ui::WindowHandle owner) override;
-  std::string ChooseFolder(const std::string&) override { return {}; }
-  void OpenWebPage(const std::string&) override {}
-  ui::WindowHandle FindOwnWindow() override { return 0; }
   bool StartTimer(ui::WindowHandle window, int id, int periodMs,
                   std::function<void()> tick) override;
   bool KillTimer(ui::WindowHandle window, int id) override;
@@ -63,7 +51,7 @@ class ConsoleUi : public ui::Ui {
   bool woken_ = false;
   bool inTimer_ = false;
   std::map<std::pair<ui::WindowHandle, int>, Timer> timers_;
-  std::deque<std::function<void()>> queued_;
+  ui::WorkQueue queued_;
 };
 
 }  // namespace tv::cli

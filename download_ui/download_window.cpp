@@ -7,11 +7,12 @@
 #include <future>
 #include <memory>
 
-#include "common/windows.h"
 #include "download_ui/download_globals.h"
-#include "maps/app_state.h"
 #include "maps/map_catalogue.h"
 #include "platform/ui.h"
+#include "platform/ui_controls.h"
+#include "state/app_state.h"
+#include "state/windows.h"
 
 namespace tv {
 namespace {
@@ -55,7 +56,7 @@ int BarPosition(float percent) {
 }
 
 void RunCompletionSteps() {
-  ui::Ui& ui = ui::Current();
+  ui::Controls& ui = ui::TheControls();
   ui.SetPaneText(kDownloadWindow, kStatusBar, 3, "下载已完成");
   ui.SetVisible(kDownloadWindow, {}, false);
   ShowDefaultMap();
@@ -69,20 +70,11 @@ void RunCompletionSteps() {
   ui.SetVisible(kMainWindow, {}, true);
 }
 
-// Runs `fn` on the UI thread: at once when already there, else queued.
-void OnUiThread(std::function<void()> fn) {
-  if (ui::IsUiThread()) {
-    fn();
-  } else {
-    ui::Current().RunOnUiThread(std::move(fn));
-  }
-}
-
 }  // namespace
 
 void ClickStartDownload() {
   DownloadEngine& engine = TheDownloadEngine();
-  engine.BT_初始化(ui::Current().GetWindowHandle(kDownloadWindow), OnDownloadProgress,
+  engine.BT_初始化(ui::TheControls().GetWindowHandle(kDownloadWindow), OnDownloadProgress,
                    OnDownloadStatus, false);
   DownloadRequest& request = TheDownloadRequest();
   request.url = App().SelectedMap.url;
@@ -93,14 +85,14 @@ void ClickStartDownload() {
 }
 
 bool CloseDownloadWindow() {
-  ui::Current().SetVisible(kMainWindow, {}, true);
-  ui::Current().SetVisible(kDownloadWindow, {}, false);
+  ui::TheControls().SetVisible(kMainWindow, {}, true);
+  ui::TheControls().SetVisible(kDownloadWindow, {}, false);
   return false;
 }
 
 void ShowDownloadProgress(std::int32_t, std::int32_t fileSize, std::int32_t downloaded, float speed,
                           float percent, float totalSpeed) {
-  ui::Ui& ui = ui::Current();
+  ui::Controls& ui = ui::TheControls();
   ui.SetCaption(kDownloadWindow, kTotalSize, WholeNumberText(fileSize / 1048576.0) + "MB");
   ui.SetCaption(kDownloadWindow, kDownloaded, WholeNumberText(downloaded / 1048576.0) + "MB");
   ui.SetCaption(kDownloadWindow, kSpeed, FloatText(speed) + "KB/S");
@@ -137,26 +129,25 @@ void ShowDownloadStatus(std::int32_t code) {
     default:
       return;
   }
-  ui::Current().SetPaneText(kDownloadWindow, kStatusBar, 3, text);
+  ui::TheControls().SetPaneText(kDownloadWindow, kStatusBar, 3, text);
 }
 
 void OnDownloadProgress(std::int32_t taskId, std::int32_t fileSize, std::int32_t downloaded,
                         float speed, float percent, float totalSpeed) {
-  OnUiThread(
-      [=] { ShowDownloadProgress(taskId, fileSize, downloaded, speed, percent, totalSpeed); });
+  ui::Post([=] { ShowDownloadProgress(taskId, fileSize, downloaded, speed, percent, totalSpeed); });
 }
 
 // The engine's path and message texts are not shown, so nothing of them is kept.
 void OnDownloadStatus(std::int32_t, std::int32_t code, const std::string&, const std::string&) {
   if (code != 3 || ui::IsUiThread()) {
-    OnUiThread([code] { ShowDownloadStatus(code); });
+    ui::Post([code] { ShowDownloadStatus(code); });
     return;
   }
   // Completion on a worker: the steps run on the UI thread, and this worker is held
   // until they have finished, message box included.
   auto done = std::make_shared<std::promise<void>>();
   std::future<void> finished = done->get_future();
-  ui::Current().RunOnUiThread([done] {
+  ui::TheHost().RunOnUiThread([done] {
     ShowDownloadStatus(3);
     done->set_value();
   });

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "common/engine_services.h"
+#include "platform/host_services.h"
 #include "common/text_routines.h"
 #include "engine/download_worker.h"
 #include "engine/task_file.h"
@@ -130,7 +130,7 @@ std::int32_t DownloadEngine::BT_初始化(ui::WindowHandle window, ProgressCallb
     engine.statusCallback = std::move(status);
   }
   engine.encipherUrl = encipherUrl;
-  ui::Current().StartTimer(window, kProgressTimerId, 1000, [] { ProgressTick(); });
+  ui::TheHost().StartTimer(window, kProgressTimerId, 1000, [] { ProgressTick(); });
   return 1;
 }
 
@@ -158,7 +158,7 @@ std::int32_t DownloadEngine::BT_Shutdown(ui::WindowHandle window) {
     engine.progressCallback = nullptr;
     engine.statusCallback = nullptr;
   }
-  return ui::Current().KillTimer(window, kProgressTimerId) ? 1 : 0;
+  return ui::TheHost().KillTimer(window, kProgressTimerId) ? 1 : 0;
 }
 
 std::int32_t DownloadEngine::BT_Download(const DownloadRequest& request) {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "common/engine_services.h"
+#include "platform/host_services.h"
 #include "common/text_routines.h"
 #include "engine/output_file.h"
 #include "engine/partition.h"

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "common/engine_services.h"
+#include "platform/host_services.h"
 #include "engine/download_worker.h"
 #include "engine/output_file.h"
 #include "engine/task_file.h"

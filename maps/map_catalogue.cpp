@@ -4,9 +4,10 @@
 #include <cstddef>
 
 #include "common/text_routines.h"
-#include "common/windows.h"
-#include "maps/app_state.h"
 #include "platform/ui.h"
+#include "platform/ui_controls.h"
+#include "state/app_state.h"
+#include "state/windows.h"
 
 namespace tv::embedded {
 #define TV_PREVIEW(name)                       \
@@ -66,7 +67,7 @@ std::vector<MapEntry> BuildCatalogue() {
 #undef TV_PREVIEW_BYTES
 
 void SetLabel(const char* label, const std::string& text) {
-  ui::Current().SetCaption(kMainWindow, label, text);
+  ui::TheControls().SetCaption(kMainWindow, label, text);
 }
 
 }  // namespace
@@ -95,7 +96,7 @@ const std::vector<std::string>& MapButtons() {
 
 void SetMapButtonsEnabled(bool enabled) {
   for (const std::string& button : MapButtons()) {
-    ui::Current().SetDisabled(kMainWindow, button, !enabled);
+    ui::TheControls().SetDisabled(kMainWindow, button, !enabled);
   }
 }
 
@@ -103,7 +104,7 @@ void RefreshActionCaption() {
   static const char* const kCaptions[] = {"一键备份", "一键还原", "一键下载", "一键修改"};
   const auto mode = static_cast<std::int32_t>(App().ButtonMode);
   if (mode < 0 || mode > 3) return;
-  ui::Current().SetCaption(kMainWindow, kActionButton, kCaptions[mode]);
+  ui::TheControls().SetCaption(kMainWindow, kActionButton, kCaptions[mode]);
 }
 
 void SelectMapPack(const std::string& zipName) {
@@ -115,7 +116,7 @@ void SelectMapPack(const std::string& zipName) {
 
 void ShowDefaultMap() {
   const MapEntry& entry = MapCatalogue().front();
-  ui::Current().SetPicture(kMainWindow, kPicture, entry.preview);
+  ui::TheControls().SetPicture(kMainWindow, kPicture, entry.preview);
   SetLabel(kNameLabel, entry.shownName);
   SetLabel(kAuthorLabel, entry.author);
   const bool backedUp = PathExists(DefaultMapBackup());
@@ -130,7 +131,7 @@ void ClickMapButton(std::string_view button) {
   if (button == kDefaultButton) return ShowDefaultMap();
   const MapEntry* entry = FindMapEntry(button);
   if (!entry) return;
-  ui::Current().SetPicture(kMainWindow, kPicture, entry->preview);
+  ui::TheControls().SetPicture(kMainWindow, kPicture, entry->preview);
   SetLabel(kNameLabel, entry->shownName);
   SetLabel(kAuthorLabel, "Yelmora");
   SelectMapPack(entry->zipName);

@@ -2,11 +2,12 @@
 #include "maps/map_workflows.h"
 
 #include "common/text_routines.h"
-#include "common/windows.h"
-#include "maps/app_state.h"
-#include "maps/archive_control.h"
+#include "maps/archive_progress.h"
 #include "maps/map_catalogue.h"
 #include "platform/ui.h"
+#include "platform/ui_controls.h"
+#include "state/app_state.h"
+#include "state/windows.h"
 
 namespace tv {
 
@@ -35,7 +36,7 @@ void BackupDefaultMap() {
   SetMapButtonsEnabled(backedUp);
   App().ButtonMode = backedUp ? ButtonMode::Restore : ButtonMode::Backup;
   RefreshActionCaption();
-  ui::Current().SetCaption(kMainWindow, "标签8", backedUp ? "- 已备份 -" : "- 未备份 -");
+  ui::TheControls().SetCaption(kMainWindow, "标签8", backedUp ? "- 已备份 -" : "- 未备份 -");
 }
 
 void RestoreDefaultMap() {
@@ -51,8 +52,8 @@ void InstallMapPack() {
 }
 
 void OpenDownloadWindow() {
-  ui::Current().SetVisible(kDownloadWindow, "", true);
-  ui::Current().SetVisible(kMainWindow, "", false);
+  ui::TheControls().SetVisible(kDownloadWindow, "", true);
+  ui::TheControls().SetVisible(kMainWindow, "", false);
 }
 
 }  // namespace tv

@@ -1,12 +1,12 @@
-// The windowing interface every handler acts through: controls named by window and
-// control, message boxes, timers and the message pump. Implemented on wxWidgets in app/,
-// on the console in cli/, and headless in tests/support.
+// The UI host: what the layers below the handlers need from whatever front end runs them
+// (timers, the message pump, work posted to the UI thread, message boxes, the own window,
+// web pages, the folder chooser). Implemented on wxWidgets in app/, on the console in
+// cli/, and headless in tests/support; the control operations are in ui_controls.h.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 
 namespace tv::ui {
 
@@ -14,55 +14,70 @@ using WindowHandle = std::uintptr_t;  // 0 means no window
 
 // Button sets and answers keep the Windows message-box numbering, which the
 // engine's message routine passes on (its result is the answer minus one).
-enum class Buttons { Ok = 0, OkCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5 };
-enum class Answer { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+enum class Buttons {
+  Ok = 0,
+  OkCancel = 1,
+  AbortRetryIgnore = 2,
+  YesNoCancel = 3,
+  YesNo = 4,
+  RetryCancel = 5
+};
+enum class Answer {
+  None = 0,
+  Ok = 1,
+  Cancel = 2,
+  Abort = 3,
+  Retry = 4,
+  Ignore = 5,
+  Yes = 6,
+  No = 7
+};
 
-// Every text crossing this interface is GBK. An empty `control` names the window itself
-// where the operation applies to windows (SetVisible).
-class Ui {
+// Every text crossing this interface is GBK.
+class Host {
  public:
-  virtual ~Ui() = default;
+  virtual ~Host() = default;
 
-  virtual void SetCaption(const std::string& window, const std::string& control, const std::string& text) = 0;
-  virtual void SetPicture(const std::string& window, const std::string& control, std::string_view jpeg) = 0;
-  virtual void SetVisible(const std::string& window, const std::string& control, bool visible) = 0;
-  virtual void SetDisabled(const std::string& window, const std::string& control, bool disabled) = 0;
-  virtual void SetText(const std::string& window, const std::string& control, const std::string& text) = 0;
-  virtual std::string GetText(const std::string& window, const std::string& control) = 0;
-  virtual void SetPosition(const std::string& window, const std::string& control, int position) = 0;
-  virtual void SetPaneText(const std::string& window, const std::string& control, int pane, const std::string& text) = 0;
-  virtual WindowHandle GetWindowHandle(const std::string& window) = 0;
-
-  // A modal box with no owner but `owner` (0 for none); returns the button pressed.
-  virtual Answer MessageBox(const std::string& text, const std::string& title, Buttons buttons, WindowHandle owner) = 0;
-  // The folder browser; the empty text when cancelled.
-  virtual std::string ChooseFolder(const std::string& prompt) = 0;
-  // Opens a web page in the user's browser.
-  virtual void OpenWebPage(const std::string& url) = 0;
-  // The first visible top-level window of this process, or 0.
-  virtual WindowHandle FindOwnWindow() = 0;
-
+  // A modal box owned by `owner` (0 for none); the button pressed.
+  virtual Answer MessageBox(const std::string& text, const std::string& title, Buttons buttons,
+                            WindowHandle owner) = 0;
   // A repeating timer on a window; `tick` runs on the UI thread. Starting an id that
-  // runs already replaces it. KillTimer is false when no such timer ran.
-  virtual bool StartTimer(WindowHandle window, int id, int periodMs, std::function<void()> tick) = 0;
+  // runs already replaces it. False when the timer could not be started.
+  virtual bool StartTimer(WindowHandle window, int id, int periodMs,
+                          std::function<void()> tick) = 0;
+  // False when no such timer ran.
   virtual bool KillTimer(WindowHandle window, int id) = 0;
-
   // Runs the events waiting for the UI thread; called only on the UI thread.
   virtual void PumpMessages() = 0;
   // Queues `fn` to run on the UI thread and returns at once.
   virtual void RunOnUiThread(std::function<void()> fn) = 0;
+
+  // The folder browser; the empty text when cancelled or when there is none.
+  virtual std::string ChooseFolder(const std::string& prompt);
+  // Opens a web page in the user's browser; does nothing where there is none.
+  virtual void OpenWebPage(const std::string& url);
+  // The first visible top-level window of this process; 0 when there is none.
+  virtual WindowHandle FindOwnWindow();
 };
 
-// The implementation in use. Installing one also makes the calling thread the UI thread.
-// Before any is installed a silent one answers every message box with Ok (or Yes).
-Ui& Current();
-void Install(Ui* ui);
+// Puts `host` in use (nullptr: the silent one) with `controls` (nullptr: the no-op ones),
+// and makes the calling thread the UI thread. Before any install a silent host answers
+// every message box with Ok (or Yes) and runs posted work at once.
+class Controls;
+void Install(Host* host, Controls* controls = nullptr);
+// The host in use; never absent.
+Host& TheHost();
+// True on the thread that installed the host in use.
 bool IsUiThread();
 
 // Processes pending UI events when called on the UI thread; elsewhere does nothing.
 void PumpIfUiThread();
+// Runs `fn` on the UI thread: at once when called there, else queued on `host`.
+void Post(Host& host, std::function<void()> fn);
+void Post(std::function<void()> fn);
 
 // A message box with the title "信息：" when none is given and no owner.
-Answer ShowMessage(const std::string& text, const std::string& title = {}, Buttons buttons = Buttons::Ok);
+Answer ShowMessage(const std::string& text, const std::string& title = {},
+                   Buttons buttons = Buttons::Ok);
 
 }  // namespace tv::ui

@@ -3,13 +3,13 @@
 #include "ui_packs/interface_packs.h"
 
 #include "common/text_routines.h"
-#include "common/windows.h"
-#include "maps/app_state.h"
-#include "maps/archive_control.h"
+#include "maps/archive_progress.h"
 #include "maps/map_workflows.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "state/app_state.h"
+#include "state/windows.h"
 
 namespace tv {
 namespace {
@@ -35,7 +35,6 @@ const std::vector<std::string>& TableOrder() {
 std::string PackFolder() { return PackDir() + "\\"; }
 
 std::string ClientArchive() { return GameFolder() + "\\wzCAFG.ZIP"; }
-
 
 void BackUpOrRestoreDefault() {
   const Answer answer = ui::ShowMessage("备份请选择 【是】，还原请选择【否】，不做操作【取消】",
@@ -72,7 +71,7 @@ void InstallDownloaded(const std::string& name) {
       "如果您以设置路径但依然报错，请点击【否】进入BUG举报\r\n取消操作，请点击【取消】",
       "友情提示：", Buttons::YesNoCancel);
   if (answer == Answer::No)
-    ui::Current().OpenWebPage(MakerSiteUrl());
+    ui::TheHost().OpenWebPage(MakerSiteUrl());
   else if (answer == Answer::Cancel)
     ShowMockingMessage();
 }

@@ -2,7 +2,7 @@
 // browser-like header lines, the server's cookies kept, and an optional conversion.
 #include "web/page_access.h"
 
-#include "common/engine_services.h"
+#include "platform/host_services.h"
 #include "common/text_routines.h"
 #include "platform/inet.h"
 #include "platform/ui.h"

@@ -12,11 +12,11 @@ build=${BUILD:-$repo/build-bench}
 python=$(command -v /usr/bin/python3 || command -v python3)
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERRAVANE_GUI=OFF >/dev/null
-cmake --build "$build" --target terravane_maps >/dev/null
+cmake --build "$build" --target terravane_archive >/dev/null
 driver=$work/zip_bench
 g++ -std=c++20 -O2 -finput-charset=UTF-8 -fexec-charset=GB18030 -I"$repo" \
   "$repo/bench/archive/zip_bench.cpp" -o "$driver" \
-  "$build/maps/libterravane_maps.a" "$build/common/libterravane_common.a" \
+  "$build/archive/libterravane_archive.a" "$build/common/libterravane_common.a" \
   "$build/platform/libterravane_platform.a" \
   $(pkg-config --libs minizip zlib libcurl libpcre2-8 opencc libcrypto libjpeg) -lpthread
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "maps/archive_control.h"
+#include "archive/archive_control.h"
 #include "platform/codepage.h"
 
 int main(int argc, char** argv) {

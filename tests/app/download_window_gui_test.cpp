@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "app/program.h"
-#include "common/windows.h"
+#include "state/windows.h"
 #include "download_ui/download_window.h"
-#include "maps/app_state.h"
+#include "state/app_state.h"
 #include "platform/files.h"
 #include "tests/app/wx_test_support.h"
 #include "tests/support/fault_server.h"

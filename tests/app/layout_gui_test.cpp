@@ -12,7 +12,7 @@
 
 #include "app/layouts.h"
 #include "app/picture_box.h"
-#include "common/windows.h"
+#include "state/windows.h"
 #include "tests/app/wx_test_support.h"
 #include "tests/support/gbk_assert.h"
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "common/windows.h"
-#include "maps/app_state.h"
+#include "state/windows.h"
+#include "state/app_state.h"
 #include "tests/app/wx_test_support.h"
 #include "tests/support/gbk_assert.h"
 #include "tests/support/headless_ui.h"

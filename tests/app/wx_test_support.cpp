@@ -16,7 +16,7 @@
 #include "app/folder_dialog.h"
 #include "app/message_dialog.h"
 #include "download_ui/download_globals.h"
-#include "maps/app_state.h"
+#include "state/app_state.h"
 
 namespace tv::test {
 namespace {
@@ -117,7 +117,7 @@ void WxTest::SetUp() {
   App() = AppState{};
   CreateDownloadGlobals();
   ui = std::make_unique<app::WxUi>();
-  ui::Install(ui.get());
+  ui::Install(ui.get(), ui.get());
   answerer = std::make_unique<DialogAnswerer>();
 }
 

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <thread>
 
-#include "common/windows.h"
+#include "state/windows.h"
 #include "download_ui/download_globals.h"
 #include "download_ui/download_window.h"
-#include "maps/app_state.h"
+#include "state/app_state.h"
 #include "platform/files.h"
 #include "tests/support/fault_server.h"
 #include "tests/support/gbk_assert.h"

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <thread>
 
-#include "common/windows.h"
-#include "maps/app_state.h"
+#include "state/windows.h"
+#include "state/app_state.h"
 #include "tests/support/gbk_assert.h"
 #include "tests/support/headless_ui.h"
 

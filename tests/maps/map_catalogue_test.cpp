@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/windows.h"
+#include "state/windows.h"
 #include "platform/codepage.h"
 #include "platform/jpeg.h"
 #include "tests/maps/game_fixture.h"

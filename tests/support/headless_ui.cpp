@@ -2,7 +2,7 @@
 
 namespace tv::test {
 
-HeadlessUi::HeadlessUi() { ui::Install(this); }
+HeadlessUi::HeadlessUi() { ui::Install(this, this); }
 HeadlessUi::~HeadlessUi() { ui::Install(nullptr); }
 
 void HeadlessUi::AnswerNext(ui::Answer answer) {
@@ -21,7 +21,9 @@ ControlState HeadlessUi::Control(const std::string& window, const std::string& c
   return it == controls_.end() ? ControlState{} : it->second;
 }
 
-bool HeadlessUi::WindowVisible(const std::string& window) const { return Control(window, {}).visible; }
+bool HeadlessUi::WindowVisible(const std::string& window) const {
+  return Control(window, {}).visible;
+}
 
 std::vector<MessageRecord> HeadlessUi::messages() const {
   std::lock_guard lock(mutex_);
@@ -60,13 +62,15 @@ bool HeadlessUi::TimerRunning(ui::WindowHandle window, int id) const {
   return timers_.count({window, id}) != 0;
 }
 
-void HeadlessUi::SetCaption(const std::string& window, const std::string& control, const std::string& text) {
+void HeadlessUi::SetCaption(const std::string& window, const std::string& control,
+                            const std::string& text) {
   std::lock_guard lock(mutex_);
   controls_[{window, control}].caption = text;
   Log("SetCaption " + window + " " + control + " " + text);
 }
 
-void HeadlessUi::SetPicture(const std::string& window, const std::string& control, std::string_view jpeg) {
+void HeadlessUi::SetPicture(const std::string& window, const std::string& control,
+                            std::string_view jpeg) {
   std::lock_guard lock(mutex_);
   controls_[{window, control}].picture = std::string(jpeg);
   Log("SetPicture " + window + " " + control + " " + std::to_string(jpeg.size()));
@@ -84,7 +88,8 @@ void HeadlessUi::SetDisabled(const std::string& window, const std::string& contr
   Log("SetDisabled " + window + " " + control + " " + (disabled ? "1" : "0"));
 }
 
-void HeadlessUi::SetText(const std::string& window, const std::string& control, const std::string& text) {
+void HeadlessUi::SetText(const std::string& window, const std::string& control,
+                         const std::string& text) {
   std::lock_guard lock(mutex_);
   controls_[{window, control}].text = text;
   Log("SetText " + window + " " + control + " " + text);
@@ -114,11 +119,12 @@ ui::WindowHandle HeadlessUi::GetWindowHandle(const std::string& window) {
   return it->second;
 }
 
-ui::Answer HeadlessUi::MessageBox(const std::string& text, const std::string& title, ui::Buttons buttons,
-                                  ui::WindowHandle) {
+ui::Answer HeadlessUi::MessageBox(const std::string& text, const std::string& title,
+                                  ui::Buttons buttons, ui::WindowHandle) {
   std::lock_guard lock(mutex_);
-  ui::Answer answer = (buttons == ui::Buttons::YesNo || buttons == ui::Buttons::YesNoCancel) ? ui::Answer::Yes
-                                                                                              : ui::Answer::Ok;
+  ui::Answer answer = (buttons == ui::Buttons::YesNo || buttons == ui::Buttons::YesNoCancel)
+                          ? ui::Answer::Yes
+                          : ui::Answer::Ok;
   if (!answers_.empty()) {
     answer = answers_.front();
     answers_.pop_front();
@@ -163,22 +169,8 @@ bool HeadlessUi::KillTimer(ui::WindowHandle window, int id) {
   return timers_.erase({window, id}) != 0;
 }
 
-void HeadlessUi::PumpMessages() {
-  for (;;) {
-    std::function<void()> fn;
-    {
-      std::lock_guard lock(mutex_);
-      if (queued_.empty()) return;
-      fn = std::move(queued_.front());
-      queued_.pop_front();
-    }
-    fn();
-  }
-}
+void HeadlessUi::PumpMessages() { queued_.RunAll(); }
 
-void HeadlessUi::RunOnUiThread(std::function<void()> fn) {
-  std::lock_guard lock(mutex_);
-  queued_.push_back(std::move(fn));
-}
+void HeadlessUi::RunOnUiThread(std::function<void()> fn) { queued_.Push(std::move(fn)); }
 
 }  // namespace tv::test

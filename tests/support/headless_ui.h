@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/ui.h"
+#include "platform/ui_controls.h"
+#include "platform/ui_queue.h"
 
 namespace tv::test {
 
@@ -32,7 +34,7 @@ struct MessageRecord {
   ui::Answer answer;
 };
 
-class HeadlessUi : public ui::Ui {
+class HeadlessUi : public ui::Host, public ui::Controls {
  public:
   // Installs itself (the constructing thread becomes the UI thread); the destructor
   // puts the silent UI back.
@@ -56,22 +58,29 @@ class HeadlessUi : public ui::Ui {
   void FireTimers();
   bool TimerRunning(ui::WindowHandle window, int id) const;
 
-  // ui::Ui
-  void SetCaption(const std::string& window, const std::string& control, const std::string& text) override;
-  void SetPicture(const std::string& window, const std::string& control, std::string_view jpeg) override;
+  // ui::Controls
+  void SetCaption(const std::string& window, const std::string& control,
+                  const std::string& text) override;
+  void SetPicture(const std::string& window, const std::string& control,
+                  std::string_view jpeg) override;
   void SetVisible(const std::string& window, const std::string& control, bool visible) override;
   void SetDisabled(const std::string& window, const std::string& control, bool disabled) override;
-  void SetText(const std::string& window, const std::string& control, const std::string& text) override;
+  void SetText(const std::string& window, const std::string& control,
+               const std::string& text) override;
   std::string GetText(const std::string& window, const std::string& control) override;
   void SetPosition(const std::string& window, const std::string& control, int position) override;
-  void SetPaneText(const std::string& window, const std::string& control, int pane, const std::string& text) override;
+  void SetPaneText(const std::string& window, const std::string& control, int pane,
+                   const std::string& text) override;
   ui::WindowHandle GetWindowHandle(const std::string& window) override;
+
+  // ui::Host
   ui::Answer MessageBox(const std::string& text, const std::string& title, ui::Buttons buttons,
                         ui::WindowHandle owner) override;
   std::string ChooseFolder(const std::string& prompt) override;
   void OpenWebPage(const std::string& url) override;
   ui::WindowHandle FindOwnWindow() override;
-  bool StartTimer(ui::WindowHandle window, int id, int periodMs, std::function<void()> tick) override;
+  bool StartTimer(ui::WindowHandle window, int id, int periodMs,
+                  std::function<void()> tick) override;
   bool KillTimer(ui::WindowHandle window, int id) override;
   void PumpMessages() override;
   void RunOnUiThread(std::function<void()> fn) override;
@@ -88,7 +97,7 @@ class HeadlessUi : public ui::Ui {
   std::vector<std::string> pages_;
   std::vector<std::string> log_;
   std::map<std::pair<ui::WindowHandle, int>, std::function<void()>> timers_;
-  std::deque<std::function<void()>> queued_;
+  ui::WorkQueue queued_;
 };
 
 }  // namespace tv::test

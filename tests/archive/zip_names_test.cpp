@@ -1,6 +1,6 @@
 // Entry-name rules: which names stay inside the target folder, and how GBK names become
 // target paths without mistaking a double-byte character's trail byte for a backslash.
-#include "maps/zip_names.h"
+#include "archive/zip_names.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "maps/archive_control.h"
-#include "maps/zip_names.h"
+#include "archive/archive_control.h"
+#include "archive/zip_names.h"
 #include "platform/files.h"
 
 namespace tv {

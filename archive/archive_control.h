@@ -41,11 +41,4 @@ class ArchiveControl {
   std::string currentFileName_;
 };
 
-// The main window's archive control "ZIP压缩1", with both events wired to the progress
-// display: "进度条1" moves to the percentage, pane 1 of "状态条1" shows the item's path.
-ArchiveControl& MainArchiveControl();
-void ShowArchiveProgress(int percent);
-// Shows or hides "进度条1", which is visible only while an archive operation runs.
-void ShowProgressBar(bool visible);
-
 }  // namespace tv

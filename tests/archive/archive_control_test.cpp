@@ -1,17 +1,19 @@
 // The archive control on real folders and real archives: round trips checked by Info-ZIP
 // and Python, archives made by those tools read back, and damaged or hostile archives
 // that must change nothing they should not.
-#include "maps/archive_control.h"
+#include "archive/archive_control.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "platform/codepage.h"
-#include "tests/maps/game_fixture.h"
+#include "platform/files.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/file_tree.h"
 #include "tests/support/gbk_assert.h"
+#include "tests/support/sandbox.h"
 
 namespace tv {
 namespace {
@@ -295,32 +297,13 @@ TEST_F(ArchiveControlTest, CannotStartWithoutArguments) {
   EXPECT_FALSE(fs::exists(dir() / "a.zip"));
 }
 
-// Writes beyond `bytes` fail (as on a full disk) while the guard lives.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, SIG_DFL);
-  }
-
- private:
-  rlimit saved_{};
-};
-
 TEST_F(ArchiveControlTest, FailedMakeZipKeepsTheExistingArchiveAndLeavesNoPartial) {
   WriteFile("src/a.txt", "small");
   WriteFile("src/big.bin", test::NoiseBytes(1 << 20, 4));
   WriteFile("backups/backup.zip", "an earlier, good backup");
   int result = 0;
   {
-    FileSizeLimit limit(256 * 1024);
+    test::FileSizeLimit limit(256 * 1024);
     result = zip_.MakeZip(GbkPath("src"), GbkPath("backups/backup.zip"));
   }
   EXPECT_EQ(result, 0);
@@ -334,7 +317,7 @@ TEST_F(ArchiveControlTest, FailedExtractionLeavesTheGameFileWhole) {
   WriteFile("Game/Map1.zip", "the game's own map");
   int result = 0;
   {
-    FileSizeLimit limit(256 * 1024);
+    test::FileSizeLimit limit(256 * 1024);
     result = zip_.ExtractZip(GbkPath("pack.zip"), GbkPath("Game"));
   }
   EXPECT_EQ(result, 0);

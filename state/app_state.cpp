@@ -1,5 +1,5 @@
 // The program's global state and the folders derived from it.
-#include "maps/app_state.h"
+#include "state/app_state.h"
 
 #include "common/text_routines.h"
 #include "platform/files.h"

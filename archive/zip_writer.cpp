@@ -3,13 +3,13 @@
 #include <minizip/zip.h>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "maps/archive_control.h"
-#include "maps/zip_names.h"
+#include "archive/archive_control.h"
+#include "archive/zip_names.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 
@@ -59,7 +59,7 @@ zip_fileinfo InfoFor(const std::string& path, bool folder) {
   info.external_fa = folder ? kDosDirectory : 0;
   fs::path native;
   std::error_code ec;
-  std::time_t when = std::time(nullptr);
+  std::time_t when = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   if (files::ToNative(path, native)) {
     auto written = fs::last_write_time(native, ec);
     if (!ec) {
@@ -68,8 +68,7 @@ zip_fileinfo InfoFor(const std::string& path, bool folder) {
       when = std::chrono::system_clock::to_time_t(sys);
     }
   }
-  std::tm local{};
-  localtime_r(&when, &local);
+  const std::tm local = clock::LocalTime(when);
   info.tmz_date = {static_cast<uInt>(local.tm_sec),  static_cast<uInt>(local.tm_min),
                    static_cast<uInt>(local.tm_hour), static_cast<uInt>(local.tm_mday),
                    static_cast<uInt>(local.tm_mon),  static_cast<uInt>(local.tm_year + 1900)};

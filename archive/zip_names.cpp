@@ -1,6 +1,6 @@
 // Entry-name rules of the archive control. GBK paths are walked character by character,
 // so the trail byte 0x5C of a double-byte character is never taken for a backslash.
-#include "maps/zip_names.h"
+#include "archive/zip_names.h"
 
 #include <array>
 

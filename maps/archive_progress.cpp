@@ -1,0 +1,29 @@
+#include "maps/archive_progress.h"
+
+#include "platform/ui.h"
+#include "platform/ui_controls.h"
+#include "state/windows.h"
+
+namespace tv {
+
+ArchiveControl& MainArchiveControl() {
+  static ArchiveControl control = [] {
+    ArchiveControl made;
+    made.CompressProgress = ShowArchiveProgress;
+    made.ExtractProgress = ShowArchiveProgress;
+    return made;
+  }();
+  return control;
+}
+
+void ShowArchiveProgress(int percent) {
+  ui::Controls& ui = ui::TheControls();
+  ui.SetPosition(kMainWindow, "进度条1", percent);
+  ui.SetPaneText(kMainWindow, "状态条1", 1, MainArchiveControl().CurrentFileName());
+}
+
+void ShowProgressBar(bool visible) {
+  ui::TheControls().SetVisible(kMainWindow, "进度条1", visible);
+}
+
+}  // namespace tv
