@@ -9,15 +9,15 @@
 #include <clocale>
 #include <cstdio>
 
-#include "app/layouts.h"
 #include "app/skin.h"
 #include "app/startup.h"
+#include "app/window_builder.h"
 #include "app/wx_ui.h"
-#include "state/windows.h"
 #include "download_ui/download_globals.h"
 #include "download_ui/download_window.h"
 #include "maps/map_catalogue.h"
 #include "maps/map_workflows.h"
+#include "state/windows.h"
 #include "ui_packs/interface_packs.h"
 
 namespace tv::app {

@@ -17,7 +17,7 @@
 #include <future>
 
 #include "app/folder_dialog.h"
-#include "app/layouts.h"
+#include "app/window_builder.h"
 #include "app/message_dialog.h"
 #include "app/picture_box.h"
 #include "platform/codepage.h"

@@ -10,8 +10,8 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
-#include "app/layouts.h"
 #include "app/picture_box.h"
+#include "app/window_builder.h"
 #include "state/windows.h"
 #include "tests/app/wx_test_support.h"
 #include "tests/support/gbk_assert.h"
@@ -131,7 +131,7 @@ class LayoutTest : public test::WxTest {
 };
 
 TEST_F(LayoutTest, MainWindowHasEveryControlWhereItBelongs) {
-  wxFrame* frame = app::BuildWindow(app::MainWindowLayout(), *ui);
+  wxFrame* frame = app::BuildWindow(MainWindowLayout(), *ui);
   Pump();
   EXPECT_GBK_EQ(app::FromWx(frame->GetTitle()), "Terravane  Yelmora-荣誉出品");
   EXPECT_EQ(frame->GetPosition(), wxPoint(50, 50));
@@ -155,7 +155,7 @@ TEST_F(LayoutTest, MainWindowHasEveryControlWhereItBelongs) {
 }
 
 TEST_F(LayoutTest, DownloadWindowHasEveryControlAndStartsHidden) {
-  wxFrame* frame = app::BuildWindow(app::DownloadWindowLayout(), *ui);
+  wxFrame* frame = app::BuildWindow(DownloadWindowLayout(), *ui);
   Pump();
   EXPECT_GBK_EQ(app::FromWx(frame->GetTitle()), "Yelmora-专用下载引擎");
   EXPECT_EQ(frame->GetPosition(), wxPoint(50, 50));
@@ -169,7 +169,7 @@ TEST_F(LayoutTest, DownloadWindowHasEveryControlAndStartsHidden) {
 }
 
 TEST_F(LayoutTest, OperationsReachTheControlsAndIgnoreWhatDoesNotApply) {
-  app::BuildWindow(app::MainWindowLayout(), *ui);
+  app::BuildWindow(MainWindowLayout(), *ui);
   ui->SetCaption(kMainWindow, "标签6", "爱心峡谷");
   ui->SetText(kMainWindow, "编辑框1", "D:\\英雄联盟\\TCLS\\Client.exe");
   ui->SetDisabled(kMainWindow, "按钮1", true);

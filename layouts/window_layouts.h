@@ -1,19 +1,14 @@
-// The two windows' fixed layouts as data, and the builder that makes wx windows of them.
-// Places are in pixels from the window's client area, or from the group box named as a
-// control's container.
+// The two windows' fixed layouts as data any front end can build its windows from: every
+// control's name (the name handlers pass to the UI controls), kind, container, place,
+// size and initial text, a combo box's items and a status bar's panes. Places are in
+// pixels from the window's client area, or from the group box named as a control's
+// container (which precedes its children). Texts are GBK.
 #pragma once
-
-#include <wx/string.h>
 
 #include <string>
 #include <vector>
 
-class wxFrame;
-class wxStaticText;
-
-namespace tv::app {
-
-class WxUi;
+namespace tv {
 
 enum class ControlKind {
   Button,
@@ -45,22 +40,16 @@ struct ControlLayout {
 };
 
 struct WindowLayout {
-  std::string name;
-  std::string title;
-  int x, y, width, height;
+  std::string name;         // as handlers name the window
+  std::string title;        // the title bar's text
+  int x, y, width, height;  // outer place and size; the client area must hold every control
   bool visibleWhenLoaded;
   std::vector<ControlLayout> controls;
 };
 
+// The main window "MainWindow"; always the same instance.
 const WindowLayout& MainWindowLayout();
+// The download window "DownloadWindow", hidden when loaded; always the same instance.
 const WindowLayout& DownloadWindowLayout();
 
-// Sets a label's caption, stepping its font down a little when the caption would not fit
-// the label's fixed width at the windows' size (some captions are a few pixels too wide).
-void SetLabelCaption(wxStaticText* label, const wxString& caption);
-
-// Creates the window and its controls, registers both with `ui` and applies the skin.
-// The window is shown when its layout says so.
-wxFrame* BuildWindow(const WindowLayout& layout, WxUi& ui);
-
-}  // namespace tv::app
+}  // namespace tv
