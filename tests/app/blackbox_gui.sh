@@ -101,8 +101,10 @@ step "back up the default map (action button)"
 click "$main" 378 272
 until_ok test -f "$packs/默认地图备份.zip" || fail "no default-map backup was written"
 until_ok test -f "$packs/LEVELS.zip" || fail "no LEVELS backup was written"
-unzip -l "$packs/默认地图备份.zip" | grep -q ' Map1.zip$' || fail "the backup does not hold Map1.zip"
-unzip -l "$packs/LEVELS.zip" | grep -q 'Map1/Scene/terrain.dds' || fail "the LEVELS backup misses files"
+# Listings come through a process substitution: in a pipe under pipefail, grep -q quitting
+# at its first match would fail the check by unzip's broken pipe.
+grep -q ' Map1.zip$' < <(unzip -l "$packs/默认地图备份.zip") || fail "the backup does not hold Map1.zip"
+grep -q 'Map1/Scene/terrain.dds' < <(unzip -l "$packs/LEVELS.zip") || fail "the LEVELS backup misses files"
 sleep 0.3
 shot "$main" 02-main-after-backup
 
