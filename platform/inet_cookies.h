@@ -1,0 +1,21 @@
+// The cookie store shared by the whole process and kept per user in
+// $XDG_DATA_HOME/terravane/cookies.txt (else ~/.local/share/terravane/).
+#pragma once
+
+#include <string>
+
+namespace tv::inet {
+
+// Stores a cookie for `url` ("http://host"); `data` is the value with its attributes,
+// as after the "=" of a Set-Cookie line. Later requests to that host carry it.
+bool SetCookie(const std::string& url, const std::string& name, const std::string& data);
+
+// The per-user cookie file: $XDG_DATA_HOME/terravane/cookies.txt, else
+// ~/.local/share/terravane/cookies.txt. Read once, on the first use of the store; cookies
+// without an expiry date (session cookies) are not taken over from an earlier process.
+std::string CookieFilePath();
+// Writes the store to the cookie file now (it is also written after every response
+// that set a cookie and after SetCookie). False when the file cannot be written.
+bool FlushCookies();
+
+}  // namespace tv::inet
