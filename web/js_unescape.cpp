@@ -8,7 +8,7 @@ namespace tv {
 
 namespace {
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+std::u16string ReplaceAll(std::u16string text, std::u16string_view from, std::u16string_view to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
@@ -127,11 +127,12 @@ std::u16string Unescape(const std::u16string& text) {
 }  // namespace
 
 std::string UnescapeJs(const std::string& text) {
-  std::string prepared = ReplaceAll(text, "\r\n", "{$}");
-  if (!prepared.empty() && prepared.front() == '\r') prepared.erase(0, 1);
-  prepared = ReplaceAll(prepared, "\\u", "%u");
-  std::u16string units;
-  if (!codepage::ToUtf16(codepage::kGbk, prepared, units)) return {};
+  // Decoded first, so that a second byte that looks like a backslash ("誠" is D5 5C) is
+  // never taken for the start of an escape; a byte GBK does not define becomes "?".
+  std::u16string units =
+      ReplaceAll(codepage::ToUtf16Replacing(codepage::kGbk, text, u'?'), u"\r\n", u"{$}");
+  if (!units.empty() && units.front() == u'\r') units.erase(0, 1);
+  units = ReplaceAll(units, u"\\u", u"%u");
   // Apostrophes would end the literal; they travel as U+2019 and come back as "'".
   for (char16_t& u : units) {
     if (u == u'\'') u = 0x2019;

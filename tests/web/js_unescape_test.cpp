@@ -26,6 +26,12 @@ TEST(UnescapeJsTest, DecodesLikeAScriptStringPassedThroughUnescape) {
       {"100% sure %zz", "100% sure %zz"},
       {"地图包", "地图包"},
       {"%u0E01", "?"},  // a character GBK lacks
+      // Only real escapes: "誠" is D5 5C, its second byte a backslash.
+      {"誠up.zip", "誠up.zip"},
+      {"誠\\u4e2d", "誠中"},
+      // A byte GBK does not define becomes "?"; the rest stays.
+      {"bad\xff.zip", "bad?.zip"},
+      {"cut\x81", "cut?"},
       // Texts a script string literal cannot hold give nothing.
       {"a\nb", ""},
       {"a\rb", ""},
