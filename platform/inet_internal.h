@@ -35,6 +35,8 @@ std::string CaBundle();
 CURLSH* CookieShare();
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+// True when `text` holds CR, LF or a zero byte: it cannot go into a header line as it is.
+bool BreaksHeaderLine(std::string_view text);
 // `text` without leading and trailing blanks and line ends.
 std::string Trimmed(std::string_view text);
 // The lines of a CRLF (or LF) separated block, without their line ends; empty lines dropped.

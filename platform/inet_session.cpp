@@ -54,6 +54,10 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+bool BreaksHeaderLine(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
 std::string Trimmed(std::string_view text) {
   size_t b = text.find_first_not_of(" \t\r\n");
   if (b == std::string_view::npos) return {};
@@ -133,7 +137,8 @@ std::unique_ptr<Internet> Internet::Open(const std::string& userAgent,
 }
 
 std::unique_ptr<Connection> Internet::Connect(const std::string& host, int port) {
-  if (detail::Trimmed(host).empty() || port < 0 || port > 65535) return nullptr;
+  if (detail::Trimmed(host).empty() || detail::BreaksHeaderLine(host) || port < 0 || port > 65535)
+    return nullptr;
   auto state = std::make_shared<Connection::State>();
   state->internet = state_;
   state->host = host;

@@ -30,7 +30,7 @@ class Internet {
                                         const std::string& proxyList = {});
   ~Internet();
   // Port 0 means the default of the scheme the request chooses (80, or 443 with kFlagSecure).
-  // Fails on an empty host.
+  // Fails on an empty host or one holding CR, LF or a zero byte.
   std::unique_ptr<Connection> Connect(const std::string& host, int port);
 
   struct State;
@@ -43,7 +43,8 @@ class Internet {
 class Connection {
  public:
   ~Connection();
-  // Prepares a request; nothing is sent yet. An empty referrer sends none.
+  // Prepares a request; nothing is sent yet. An empty referrer sends none; one holding CR,
+  // LF or a zero byte fails.
   std::unique_ptr<Request> OpenRequest(const std::string& verb, const std::string& objectPath,
                                        const std::string& version, const std::string& referrer,
                                        unsigned flags);

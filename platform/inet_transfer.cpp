@@ -280,6 +280,7 @@ std::unique_ptr<Request> Connection::OpenRequest(const std::string& verb,
                                                  const std::string& objectPath,
                                                  const std::string& version,
                                                  const std::string& referrer, unsigned flags) {
+  if (detail::BreaksHeaderLine(referrer)) return nullptr;
   auto state = std::make_unique<Request::State>();
   state->connection = state_;
   state->secure = (flags & kFlagSecure) != 0;
@@ -301,6 +302,10 @@ Request::~Request() = default;
 bool Request::Send(std::string_view headers, std::string_view body) {
   State& s = *state_;
   if (s.started || s.aborted) return false;
+  // Lines end in LF or CR LF; a CR or zero inside a line would let a value start another.
+  for (const std::string& line : HeaderLines(headers)) {
+    if (detail::BreaksHeaderLine(line)) return false;
+  }
   s.started = true;
   s.SetRequestHeaders(headers);
   s.SetBody(body);

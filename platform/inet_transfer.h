@@ -15,7 +15,8 @@ class Request {
   ~Request();
   // Sends the request with `headers` (lines ending "\r\n"; a trailing blank line is
   // harmless) and an optional body; returns once the response headers have arrived.
-  // False when no response arrived (no connection, time-out, a broken answer).
+  // False when no response arrived (no connection, time-out, a broken answer), and with
+  // nothing sent when a line of `headers` holds a CR or a zero byte.
   // Redirects are followed.
   bool Send(std::string_view headers, std::string_view body = {});
 

@@ -63,6 +63,23 @@ void StoreCookies(const std::string& responseHeaders, const std::string& host) {
   }
 }
 
+bool HasLineBreakOrZero(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// A header block may only break its lines with CR LF: a lone CR or LF, or a zero byte,
+// would let a value start a header line of its own.
+bool IsSafeHeaderBlock(std::string_view block) {
+  for (size_t i = 0; i < block.size(); ++i) {
+    if (block[i] == '\0' || block[i] == '\n') return false;
+    if (block[i] == '\r') {
+      if (i + 1 >= block.size() || block[i + 1] != '\n') return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
 std::string Convert(const std::string& body, int conversion) {
   if (conversion != kConvertUtf8 && conversion != kConvertBig5) return body;
   std::string text = body.substr(0, body.find('\0'));
@@ -77,6 +94,11 @@ std::string 网页_访问(std::string& url, int 访问方式, const std::string&
   url = TrimSpaces(url);
   if (访问方式 != kAccessGet && 访问方式 != kAccessPost) {
     ShowEngineMessage("【网页_访问】命令的第二个【访问方式】参数有误,请返回修改");
+    return {};
+  }
+  // The URL becomes the request line and the referer, the cookies a header line: none of
+  // them may break a line, or the server would read a header the caller never wrote.
+  if (HasLineBreakOrZero(url) || HasLineBreakOrZero(cookies) || !IsSafeHeaderBlock(headers)) {
     return {};
   }
   const bool post = 访问方式 == kAccessPost;

@@ -227,6 +227,26 @@ TEST_F(InetTest, RequestsCarryHeadersBodyAndReferrerAsGiven) {
   EXPECT_FALSE(seen[0].HasHeader("Accept"));
 }
 
+// What would split a header line is refused before anything is sent.
+TEST_F(InetTest, RefusesLineBreaksInHostReferrerAndHeaderLines) {
+  server_.SetRow("/page", FaultRow{.body = "ok"});
+  auto net = Internet::Open("terravane-test");
+  EXPECT_EQ(net->Connect("127.0.0.1\r\nX-Injected: 1", server_.port()), nullptr);
+  auto conn = net->Connect("127.0.0.1", server_.port());
+  for (const std::string referrer :
+       std::vector<std::string>{"http://r/\r\nX-Injected: 1", "http://r/\rX", "http://r/\nX",
+                                std::string("http://r/\0X", 11)}) {
+    EXPECT_EQ(conn->OpenRequest("GET", "/page", "HTTP/1.1", referrer, 0), nullptr) << referrer;
+  }
+  for (const std::string headers :
+       std::vector<std::string>{"X-One: 1\rX-Injected: 1\r\n", std::string("X-One: 1\0\r\n", 12)}) {
+    auto req = conn->OpenRequest("GET", "/page", "HTTP/1.1", "", 0);
+    ASSERT_NE(req, nullptr);
+    EXPECT_FALSE(req->Send(headers));
+  }
+  EXPECT_EQ(server_.RequestCount(), 0u);
+}
+
 TEST_F(InetTest, CookiesSetByAServerOrByHandGoBackToThatHostOnly) {
   server_.SetRow("/set",
                  FaultRow{.body = "s", .headers = {{"Set-Cookie", "fromserver=1; Path=/"}}});
