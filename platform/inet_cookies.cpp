@@ -29,12 +29,20 @@ class CookieStore {
 
   CURLSH* share() const { return share_; }
 
+  // Session cookies are secrets of their user: the folder is closed to others before the
+  // file is written into it, and the file is the user's alone.
   bool Flush() {
+    namespace fs = std::filesystem;
     std::lock_guard lock(mutex_);
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+    const fs::path folder = fs::path(path_).parent_path();
+    fs::create_directories(folder, ec);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec) return false;
     if (curl_easy_setopt(manager_, CURLOPT_COOKIELIST, "FLUSH") != CURLE_OK) return false;
-    return std::filesystem::exists(path_, ec);
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace, ec);
+    return !ec && fs::exists(path_, ec);
   }
 
   bool AddNetscapeLine(const std::string& line) {
@@ -104,6 +112,7 @@ struct CookieParts {
   std::string value;
   std::string domain;
   std::string path = "/";
+  bool hasPath = false;
   bool secure = false;
   bool httpOnly = false;
   long long expires = 0;  // 0: a session cookie
@@ -126,7 +135,10 @@ CookieParts ParseCookieData(const std::string& data) {
     std::transform(key.begin(), key.end(), key.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (key == "domain" && !val.empty()) parts.domain = val;
-    if (key == "path" && !val.empty() && val.front() == '/') parts.path = val;
+    if (key == "path" && !val.empty() && val.front() == '/') {
+      parts.path = val;
+      parts.hasPath = true;
+    }
     if (key == "secure") parts.secure = true;
     if (key == "httponly") parts.httpOnly = true;
     if (key == "expires" && !hasMaxAge) {
@@ -143,30 +155,67 @@ CookieParts ParseCookieData(const std::string& data) {
   return parts;
 }
 
-std::string HostOfUrl(const std::string& url) {
+struct UrlParts {
+  std::string host;  // lower case
+  std::string path;
+};
+
+UrlParts SplitUrl(const std::string& url) {
   std::string rest = url;
   size_t scheme = rest.find("://");
   if (scheme != std::string::npos) rest = rest.substr(scheme + 3);
-  rest = rest.substr(0, rest.find_first_of("/?#"));
-  rest = rest.substr(0, rest.find(':'));
-  std::transform(rest.begin(), rest.end(), rest.begin(),
+  size_t end = rest.find_first_of("/?#");
+  UrlParts parts;
+  parts.host = rest.substr(0, end);
+  parts.host = parts.host.substr(0, parts.host.find(':'));
+  std::transform(parts.host.begin(), parts.host.end(), parts.host.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return rest;
+  if (end != std::string::npos && rest[end] == '/')
+    parts.path = rest.substr(end, rest.find_first_of("?#", end) - end);
+  return parts;
+}
+
+bool IsIpAddress(const std::string& host) {
+  return host.find_first_not_of("0123456789.") == std::string::npos ||
+         host.find(':') != std::string::npos;
+}
+
+// The host-name rule of cookies: the domain itself, or a name ending in "." and the
+// domain; an address matches only itself.
+bool DomainMatches(const std::string& host, const std::string& domain) {
+  if (host == domain) return true;
+  return !IsIpAddress(host) && host.size() > domain.size() &&
+         host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+         host[host.size() - domain.size() - 1] == '.';
+}
+
+// The path a cookie without a Path attribute gets: the URL's path up to its last "/".
+std::string DefaultPath(const std::string& urlPath) {
+  size_t last = urlPath.rfind('/');
+  if (urlPath.empty() || urlPath.front() != '/' || last == 0) return "/";
+  return urlPath.substr(0, last);
 }
 
 }  // namespace
 
 bool SetCookie(const std::string& url, const std::string& name, const std::string& data) {
-  std::string host = HostOfUrl(url);
+  const UrlParts target = SplitUrl(url);
+  const std::string& host = target.host;
   std::string cookieName = Trimmed(name);
   if (host.empty() || cookieName.empty() ||
       cookieName.find_first_of("\t\r\n;") != std::string::npos)
     return false;
   CookieParts parts = ParseCookieData(data);
   if (parts.value.find_first_of("\t\r\n") != std::string::npos) return false;
-  bool tail = !parts.domain.empty();
-  std::string domain = tail ? parts.domain : host;
-  if (tail && domain.front() != '.') domain = "." + domain;
+  if (!parts.hasPath) parts.path = DefaultPath(target.path);
+  std::string domain = parts.domain;
+  if (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
+  std::transform(domain.begin(), domain.end(), domain.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  // A host may not set cookies for a domain it does not belong to.
+  if (!domain.empty() && !DomainMatches(host, domain)) return false;
+  bool tail = !domain.empty();
+  domain = tail ? "." + domain : host;
   // One line of the cookie file layout: domain, subdomains, path, secure, expiry, name, value.
   std::string line = (parts.httpOnly ? "#HttpOnly_" : "") + domain + "\t" +
                      (tail ? "TRUE" : "FALSE") + "\t" + parts.path + "\t" +

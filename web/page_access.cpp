@@ -1,5 +1,6 @@
 // The page-access routine: one GET or POST through the session layer, with the default
-// browser-like header lines, the server's cookies kept, and an optional conversion.
+// browser-like header lines, the server's cookies kept (by the session layer's store),
+// and an optional conversion.
 #include "web/page_access.h"
 
 #include "common/engine_services.h"
@@ -43,24 +44,6 @@ std::string ReadBody(inet::Request& request) {
     body.append(piece, got);
   }
   return body;
-}
-
-// Every "Set-Cookie:" line goes into the store under "http://" + host: the name before
-// the first "=", the value with all its attributes after it.
-void StoreCookies(const std::string& responseHeaders, const std::string& host) {
-  if (!Contains(responseHeaders, "Set-Cookie: ")) return;
-  size_t start = 0;
-  while (start < responseHeaders.size()) {
-    size_t end = responseHeaders.find("\r\n", start);
-    if (end == std::string::npos) end = responseHeaders.size();
-    std::string line = responseHeaders.substr(start, end - start);
-    start = end + 2;
-    if (FindText(line, "Set-Cookie: ", 1, true) != 1) continue;
-    std::string rest = line.substr(12);
-    size_t eq = rest.find('=');
-    if (eq == std::string::npos) continue;
-    inet::SetCookie("http://" + host, rest.substr(0, eq), rest.substr(eq + 1));
-  }
 }
 
 bool HasLineBreakOrZero(std::string_view text) {
@@ -128,8 +111,9 @@ std::string 网页_访问(std::string& url, int 访问方式, const std::string&
 
   std::string body = ReadBody(*request);
   responseHeaders = request->RawHeaders();
+  // The session layer has stored the answer's cookies already, for the host and path that
+  // set them; storing them here again would send each of them twice.
   request.reset();
-  StoreCookies(responseHeaders, host);
   return Convert(body, conversion);
 }
 

@@ -265,6 +265,17 @@ TEST_F(InetTest, CookiesSetByAServerOrByHandGoBackToThatHostOnly) {
   ASSERT_TRUE(req->Send(""));
   EXPECT_EQ(server_.Requests("/check").at(1).Header("Cookie").find("elsewhere"), std::string::npos);
   EXPECT_FALSE(SetCookie("", "x", "1"));
+
+  // A host cannot set cookies for a domain it does not belong to.
+  EXPECT_FALSE(SetCookie("http://127.0.0.1", "planted", "1; domain=localhost; path=/"));
+  EXPECT_FALSE(SetCookie("http://notlocalhost", "planted", "1; domain=localhost; path=/"));
+  EXPECT_TRUE(SetCookie("http://a.localhost", "parent", "1; domain=.LocalHost; path=/"));
+  auto again =
+      net->Connect("localhost", server_.port())->OpenRequest("GET", "/check", "HTTP/1.1", "", 0);
+  ASSERT_TRUE(again->Send(""));
+  std::string sent = server_.Requests("/check").at(2).Header("Cookie");
+  EXPECT_EQ(sent.find("planted"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("parent=1"), std::string::npos) << sent;
 }
 
 TEST_F(InetTest, AProxyListSendsPlainRequestsThroughTheProxy) {

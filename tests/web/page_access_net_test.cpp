@@ -168,6 +168,28 @@ TEST_F(PageAccessTest, RefusesLineBreaksThatWouldSplitHeaderLines) {
   EXPECT_EQ(fine.body, "page body");
 }
 
+// One store with one set of rules: a cookie goes out once, and only to where the host
+// that set it may send it.
+TEST_F(PageAccessTest, CookiesGoOutOnceAndOnlyWhereTheirHostMaySendThem) {
+  server_.SetRow("/dir/set",
+                 FaultRow{.body = "s",
+                          .headers = {{"Set-Cookie", "np=1"},
+                                      {"Set-Cookie", "inj=1; domain=localhost; path=/"}}});
+  server_.SetRow("/dir/next", FaultRow{.body = "n"});
+  Call set{.url = server_.Url("/dir/set")};
+  Run(set);
+  Call next{.url = server_.Url("/dir/next")};
+  Run(next);
+  const std::string sent = server_.Requests("/dir/next").at(0).Header("Cookie");
+  size_t first = sent.find("np=1");
+  EXPECT_NE(first, std::string::npos) << sent;
+  EXPECT_EQ(sent.find("np=1", first + 1), std::string::npos) << sent;
+  // The answer came from 127.0.0.1, which cannot plant a cookie for localhost.
+  Call other{.url = "http://localhost:" + std::to_string(server_.port()) + "/page"};
+  Run(other);
+  EXPECT_EQ(server_.Requests("/page").at(0).Header("Cookie").find("inj"), std::string::npos);
+}
+
 TEST_F(PageAccessTest, ConvertsUtf8AndBig5BodiesToGbk) {
   // The UTF-8 bytes of the two characters, then a zero byte that ends the text.
   server_.SetRow("/utf8", FaultRow{.body = "\xE7\xBD\x91\xE9\xA1\xB5" + std::string("\0tail", 5)});
