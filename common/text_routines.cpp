@@ -27,7 +27,9 @@ std::string FoldSingleBytes(std::string_view text, Fold fold) {
 
 size_t FindText(std::string_view text, std::string_view marker, size_t start, bool ignoreCase) {
   if (start < 1) start = 1;
-  for (size_t at = start - 1; at < text.size(); at += CharWidth(text, at)) {
+  // A start inside a double-byte character begins at the next character.
+  for (size_t at = gbk::BoundaryAtOrAfter(text, start - 1); at < text.size();
+       at += CharWidth(text, at)) {
     if (MatchesAt(text, at, marker, ignoreCase)) return at + 1;
   }
   return 0;

@@ -12,15 +12,19 @@ namespace tv {
 inline constexpr std::string_view kQuoteToken = "#引号";
 
 // 1-based position of the first occurrence of `marker` in `text` at or after `start`,
-// or 0. An empty marker is found at `start` of a non-empty text.
-size_t FindText(std::string_view text, std::string_view marker, size_t start = 1, bool ignoreCase = false);
+// or 0. A start inside a double-byte character counts from the next character. An empty
+// marker is found at `start` of a non-empty text.
+size_t FindText(std::string_view text, std::string_view marker, size_t start = 1,
+                bool ignoreCase = false);
 // 1-based position of the last occurrence, or 0.
 size_t FindLastText(std::string_view text, std::string_view marker, bool ignoreCase = false);
 
-std::string TextBefore(std::string_view text, std::string_view marker, long start = 1, bool ignoreCase = false);
+std::string TextBefore(std::string_view text, std::string_view marker, long start = 1,
+                       bool ignoreCase = false);
 // Turns the quote token in both markers into a double quote (written back), then gives the
 // text between the first left marker and the first right marker after it.
-std::string TextBetween(std::string_view text, std::string& left, std::string& right, bool ignoreCase = false);
+std::string TextBetween(std::string_view text, std::string& left, std::string& right,
+                        bool ignoreCase = false);
 std::string TextAfterLast(std::string_view text, std::string_view marker, bool ignoreCase = false);
 
 // True when a first-file search for the path finds a file or folder.

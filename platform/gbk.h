@@ -7,12 +7,27 @@
 
 namespace tv::gbk {
 
-// A byte with its high bit set starts a double-byte character.
-constexpr bool IsLeadByte(char c) { return static_cast<unsigned char>(c) & 0x80; }
+// Bytes 0x81-0xFE start a double-byte character. 0x80 (the euro sign) and 0xFF stand
+// alone, as the code-page converter reads them.
+constexpr bool IsLeadByte(char c) {
+  auto b = static_cast<unsigned char>(c);
+  return b >= 0x81 && b <= 0xFE;
+}
 
 // Bytes taken by the character at `at`; a lead byte at the very end stands alone.
 constexpr size_t CharWidth(std::string_view text, size_t at) {
   return IsLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1;
+}
+
+// The first character boundary at or after byte `pos` (the text's size at most). A byte
+// that cannot lead is always the last of its character, so the walk starts after the
+// nearest such byte before `pos` instead of at the front of the text.
+constexpr size_t BoundaryAtOrAfter(std::string_view text, size_t pos) {
+  if (pos >= text.size()) return text.size();
+  size_t at = pos;
+  while (at > 0 && IsLeadByte(text[at - 1])) --at;
+  while (at < pos) at += CharWidth(text, at);
+  return at;
 }
 
 constexpr char FoldAscii(char c) {

@@ -80,6 +80,21 @@ struct MatchDataFree {
 struct CompileContextFree {
   void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
 };
+struct MatchContextFree {
+  void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
+};
+
+// Steps of the pattern one whole search may take, over all its matches: the library's own
+// limit holds for each match, so a global search would pay it again for every match.
+constexpr std::size_t kSearchSteps = 10'000'000;
+
+// Called at every item of the pattern (automatic callouts): counts the search's steps.
+int CountStep(pcre2_callout_block*, void* stepsLeft) {
+  auto& left = *static_cast<std::size_t*>(stepsLeft);
+  if (left == 0) return PCRE2_ERROR_MATCHLIMIT;
+  --left;
+  return 0;
+}
 using Code = std::unique_ptr<pcre2_code, CodeFree>;
 
 std::string ErrorText(int code) {
@@ -98,8 +113,8 @@ Code Compile(const RegExp& re, std::string* error) {
   }
   // JavaScript syntax: \u and \x escapes, unset back references match the empty text,
   // [^] matches anything. Without Multiline "$" matches only at the very end.
-  uint32_t options =
-      PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALLOW_EMPTY_CLASS;
+  uint32_t options = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF |
+                     PCRE2_ALLOW_EMPTY_CLASS | PCRE2_AUTO_CALLOUT;
   if (re.ignoreCase) options |= PCRE2_CASELESS;
   options |= re.multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
   std::unique_ptr<pcre2_compile_context, CompileContextFree> context(
@@ -152,14 +167,18 @@ bool RegExp::Execute(std::string_view subject, std::vector<Match>& matches,
   }
   std::unique_ptr<pcre2_match_data, MatchDataFree> data(
       pcre2_match_data_create_from_pattern(code.get(), nullptr));
-  if (!data) return false;
+  std::unique_ptr<pcre2_match_context, MatchContextFree> context(
+      pcre2_match_context_create(nullptr));
+  if (!data || !context) return false;
+  std::size_t stepsLeft = kSearchSteps;
+  pcre2_set_callout(context.get(), &CountStep, &stepsLeft);
   uint32_t groups = 0;
   pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
   const auto* text = reinterpret_cast<PCRE2_SPTR>(s.text.data());
   std::size_t start = 0;
   while (start <= s.text.size()) {
     int rc = pcre2_match(code.get(), text, s.text.size(), start, PCRE2_NO_UTF_CHECK, data.get(),
-                         nullptr);
+                         context.get());
     if (rc == PCRE2_ERROR_NOMATCH) break;
     if (rc < 0) {
       if (error) *error = ErrorText(rc);

@@ -32,7 +32,8 @@ class RegExp {
   std::string pattern;
 
   // Every match (only the first one unless `global`). False when the pattern does not
-  // compile or matching fails; `error` then says why.
+  // compile or matching fails, also when the search as a whole (all its matches together)
+  // takes more than a fixed number of steps; `error` then says why.
   bool Execute(std::string_view subject, std::vector<Match>& matches,
                std::string* error = nullptr) const;
   // The subject with the matches (the first one unless `global`) replaced. The

@@ -200,7 +200,7 @@ std::optional<std::u16string> ReadTextData(const std::vector<std::u16string>& li
                                            size_t pos) {
   std::u16string_view line = lines[index];
   std::u16string_view rest = line.substr(pos);
-  int type = 0;
+  long long type = 0;
   std::optional<std::u16string> text;
   if (rest.starts_with(u"\"")) {
     type = kRegSz;
@@ -208,7 +208,8 @@ std::optional<std::u16string> ReadTextData(const std::vector<std::u16string>& li
     text = ReadUntil(line, pos, u'"');
   } else if (rest.starts_with(u"str(") || rest.starts_with(u"hex(")) {
     size_t close = rest.find(u"):");
-    if (close == std::u16string_view::npos || close == 4) return std::nullopt;
+    // A type is a 32-bit number: more digits cannot name a text type (and would overflow).
+    if (close == std::u16string_view::npos || close == 4 || close > 4 + 8) return std::nullopt;
     for (size_t i = 4; i < close; ++i) {
       if (HexDigit(rest[i]) < 0) return std::nullopt;
       type = type * 16 + HexDigit(rest[i]);

@@ -1,5 +1,6 @@
 // The page-access routine: one GET or POST through the session layer, with the default
-// browser-like header lines, the server's cookies kept, and an optional conversion.
+// browser-like header lines, the server's cookies kept (by the session layer's store),
+// and an optional conversion.
 #include "web/page_access.h"
 
 #include "platform/host_services.h"
@@ -45,22 +46,21 @@ std::string ReadBody(inet::Request& request) {
   return body;
 }
 
-// Every "Set-Cookie:" line goes into the store under "http://" + host: the name before
-// the first "=", the value with all its attributes after it.
-void StoreCookies(const std::string& responseHeaders, const std::string& host) {
-  if (!Contains(responseHeaders, "Set-Cookie: ")) return;
-  size_t start = 0;
-  while (start < responseHeaders.size()) {
-    size_t end = responseHeaders.find("\r\n", start);
-    if (end == std::string::npos) end = responseHeaders.size();
-    std::string line = responseHeaders.substr(start, end - start);
-    start = end + 2;
-    if (FindText(line, "Set-Cookie: ", 1, true) != 1) continue;
-    std::string rest = line.substr(12);
-    size_t eq = rest.find('=');
-    if (eq == std::string::npos) continue;
-    inet::SetCookie("http://" + host, rest.substr(0, eq), rest.substr(eq + 1));
+bool HasLineBreakOrZero(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// A header block may only break its lines with CR LF: a lone CR or LF, or a zero byte,
+// would let a value start a header line of its own.
+bool IsSafeHeaderBlock(std::string_view block) {
+  for (size_t i = 0; i < block.size(); ++i) {
+    if (block[i] == '\0' || block[i] == '\n') return false;
+    if (block[i] == '\r') {
+      if (i + 1 >= block.size() || block[i + 1] != '\n') return false;
+      ++i;
+    }
   }
+  return true;
 }
 
 std::string Convert(const std::string& body, int conversion) {
@@ -77,6 +77,11 @@ std::string 网页_访问(std::string& url, int 访问方式, const std::string&
   url = TrimSpaces(url);
   if (访问方式 != kAccessGet && 访问方式 != kAccessPost) {
     ShowEngineMessage("【网页_访问】命令的第二个【访问方式】参数有误,请返回修改");
+    return {};
+  }
+  // The URL becomes the request line and the referer, the cookies a header line: none of
+  // them may break a line, or the server would read a header the caller never wrote.
+  if (HasLineBreakOrZero(url) || HasLineBreakOrZero(cookies) || !IsSafeHeaderBlock(headers)) {
     return {};
   }
   const bool post = 访问方式 == kAccessPost;
@@ -106,8 +111,9 @@ std::string 网页_访问(std::string& url, int 访问方式, const std::string&
 
   std::string body = ReadBody(*request);
   responseHeaders = request->RawHeaders();
+  // The session layer has stored the answer's cookies already, for the host and path that
+  // set them; storing them here again would send each of them twice.
   request.reset();
-  StoreCookies(responseHeaders, host);
   return Convert(body, conversion);
 }
 

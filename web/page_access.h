@@ -18,8 +18,9 @@ inline constexpr int kConvertBig5 = 2;
 // `url` is written back trimmed and with "http://" put in front when it has no scheme;
 // `headers` is written back completed with the default lines; `responseHeaders` gets the
 // raw response header block (status line first) when a request was sent. An access
-// method other than 0 or 1 shows a message box and sends nothing. Gives the body, or an
-// empty text when nothing could be fetched.
+// method other than 0 or 1 shows a message box and sends nothing. A URL or cookie text
+// holding CR, LF or a zero byte, or a header block with one outside its CR LF line ends,
+// sends nothing either. Gives the body, or an empty text when nothing could be fetched.
 std::string 网页_访问(std::string& url, int 访问方式, const std::string& proxy,
                       std::string& headers, const std::string& postData, const std::string& cookies,
                       int conversion, std::string& responseHeaders);

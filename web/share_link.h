@@ -43,9 +43,6 @@ bool IsShareLink(std::string_view link);
 
 // The extension with its dot (".zip", ".7z"), or empty.
 std::string FileExtension(const std::string& fileName);
-// Decodes the services' escaped texts: string-literal escapes, "\uXXXX", "%uXXXX" and
-// "%XX", into GBK. A line break other than CR LF (or a leading CR) gives an empty text.
-std::string UnescapeJs(const std::string& text);
 
 // The public address; the city goes to `city`. Empty when the service fails.
 std::string LookupPublicAddress(std::string& city);

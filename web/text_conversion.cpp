@@ -11,7 +11,6 @@ namespace tv {
 namespace {
 
 constexpr char16_t kReplacementUnit = u'\uFFFD';
-constexpr std::size_t kChunkBytes = 512;
 
 bool Known(int codePage) {
   return codePage == codepage::kAnsi || codePage == codepage::kGbk || codePage == codepage::kBig5 ||
@@ -30,43 +29,11 @@ std::size_t CharLength(int codePage, std::string_view text, std::size_t at) {
   return std::min(length, text.size() - at);
 }
 
-// One character at a time, so that each undefined byte becomes one U+FFFD.
-void DecodeByCharacter(int codePage, std::string_view text, std::u16string& out) {
-  std::u16string units;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t length = CharLength(codePage, text, i);
-    if (codepage::ToUtf16(codePage, text.substr(i, length), units)) {
-      out += units;
-      i += length;
-    } else {
-      out += kReplacementUnit;
-      ++i;
-    }
-  }
-}
-
-// UTF-16 of `text` read in `codePage`; bytes the code page does not define become U+FFFD.
-// Chunks that convert cleanly go whole; only a faulty chunk is taken apart.
+// UTF-16 of `text` read in `codePage`; bytes the code page does not define become U+FFFD,
+// one each, in a single pass whatever the input.
 std::u16string Decode(int codePage, std::string_view text) {
-  std::u16string out;
-  if (!Known(codePage)) return out;
-  if (codepage::ToUtf16(codePage, text, out)) return out;
-  out.clear();
-  std::u16string units;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && end - start < kChunkBytes) end += CharLength(codePage, text, end);
-    std::string_view chunk = text.substr(start, end - start);
-    if (codepage::ToUtf16(codePage, chunk, units)) {
-      out += units;
-    } else {
-      DecodeByCharacter(codePage, chunk, out);
-    }
-    start = end;
-  }
-  return out;
+  if (!Known(codePage)) return {};
+  return codepage::ToUtf16Replacing(codePage, text, kReplacementUnit);
 }
 
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -131,6 +98,54 @@ std::string SimplifyByCharacter(std::string_view gbk) {
   return out;
 }
 
+// A byte GBK does not define travels through the character table as a private character
+// of plane 15 (which no GBK character maps to), so that a text with such bytes is still
+// simplified in one call instead of one call per character.
+constexpr std::string_view kStandInPrefix = "\xF3\xB0";
+
+void AppendStandIn(std::string& utf8, unsigned char byte) {
+  utf8 += kStandInPrefix;
+  utf8 += static_cast<char>(0x80 | (byte >> 6));
+  utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+}
+
+// The simplified text, or false when a simplified character has no GBK form.
+bool SimplifyWithStandIns(std::string_view gbk, std::string& out) {
+  std::string utf8;
+  std::string character;
+  std::size_t i = 0;
+  while (i < gbk.size()) {
+    std::size_t length = CharLength(codepage::kGbk, gbk, i);
+    auto lead = static_cast<unsigned char>(gbk[i]);
+    bool defined = false;
+    if (length == 2) character = codepage::GbkToUtf8(gbk.substr(i, 2), &defined);
+    if (defined) {
+      utf8 += character;
+      i += 2;
+    } else if (lead < 0x80) {
+      utf8 += gbk[i++];
+    } else {
+      AppendStandIn(utf8, lead);  // kept as it is, like 0x80 and 0xFF
+      ++i;
+    }
+  }
+  std::string simplified;
+  if (!simplify::TraditionalToSimplified(utf8, simplified)) return false;
+  out.clear();
+  std::size_t start = 0;
+  while (start < simplified.size()) {
+    std::size_t at = simplified.find(kStandInPrefix, start);
+    std::size_t end = at == std::string::npos ? simplified.size() : at;
+    bool ok = true;
+    out += codepage::Utf8ToGbkText(std::string_view(simplified).substr(start, end - start), &ok);
+    if (!ok) return false;
+    if (end + 4 > simplified.size()) break;
+    out += static_cast<char>(((simplified[end + 2] & 0x3F) << 6) | (simplified[end + 3] & 0x3F));
+    start = end + 4;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string Utf8ToGbk(std::string_view text) {
@@ -175,6 +190,7 @@ std::string ToSimplified(std::string_view text) {
     std::string gbk = codepage::Utf8ToGbkText(simplified, &ok);
     if (ok) return gbk;
   }
+  if (SimplifyWithStandIns(text, simplified)) return simplified;
   return SimplifyByCharacter(text);
 }
 

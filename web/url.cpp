@@ -1,7 +1,7 @@
 // URL splitting on GBK texts: plain byte work, no percent-decoding, no user-info or IPv6.
 #include "web/url.h"
 
-#include <cstdlib>
+#include <algorithm>
 
 #include "common/text_routines.h"
 
@@ -55,9 +55,16 @@ int UrlPort(std::string_view url) {
   authority = rest.substr(0, rest.find('/'));
   size_t colon = authority.find(':');
   if (colon == std::string_view::npos) return UrlIsSecure(url) ? 443 : 80;
-  std::string portText(authority.substr(colon + 1));
-  // Like a numeric conversion of text: leading digits count, anything else gives 0.
-  return std::atoi(portText.c_str());
+  // Like a numeric conversion of text: leading digits count, no digits give 0. A number
+  // no port can have is refused rather than wrapped into some other port.
+  std::string_view digits = authority.substr(colon + 1);
+  long value = 0;
+  size_t i = 0;
+  for (; i < digits.size() && digits[i] >= '0' && digits[i] <= '9'; ++i) {
+    value = std::min(value * 10 + (digits[i] - '0'), 65536L);
+  }
+  if (i == 0) return 0;
+  return value >= 1 && value <= 65535 ? static_cast<int>(value) : -1;
 }
 
 }  // namespace tv

@@ -22,17 +22,28 @@ TEST(TextBefore, Table) {
       {"D:\\LOL\\Client.exe", "TCLS", 1, false, ""},
       {"TCLS\\Client.exe", "TCLS", 1, false, ""},  // marker at position 1
       {"7,3", ",", 1, false, "7"},
-      {"7,3", ",", -5, false, "7"},                  // below 1 means 1
-      {"a,b,c", ",", 3, false, "a,b"},               // from the start position on
+      {"7,3", ",", -5, false, "7"},     // below 1 means 1
+      {"a,b,c", ",", 3, false, "a,b"},  // from the start position on
       {"d:\\lol\\tcls\\x", "TCLS", 1, true, "d:\\lol\\"},
       {"d:\\lol\\tcls\\x", "TCLS", 1, false, ""},
-      {"abc", "", 1, false, ""},                     // empty marker at position 1
+      {"abc", "", 1, false, ""},  // empty marker at position 1
       // "奥驴" is B0 C2 C2 BF: the bytes C2 C2 stand at position 2, on a second byte.
       {"奥驴", "驴", 1, false, "奥"},
       {"奥驴", "\xC2\xC2", 1, false, ""},
+      // A start on a second byte counts from the next character: "誠" is D5 5C, its second
+      // byte a backslash; "中" is D6 D0.
+      {"誠\\x", "\\", 2, false, "誠"},
+      {"誠\\x", "\\", 3, false, "誠"},
+      {"中a", "a", 2, false, "中"},
+      {"a中中\\", "\\", 3, false, "a中中"},
+      {"a中中\\", "\\", 4, false, "a中中"},
+      // 0x80 (the euro sign) and 0xFF are characters of one byte, as the converter reads them.
+      {"\x80\\x", "\\", 1, false, "\x80"},
+      {"\xFF\\x", "\\", 1, false, "\xFF"},
   };
   for (const auto& r : rows) {
-    EXPECT_GBK_EQ(TextBefore(r.text, r.marker, r.start, r.ignoreCase), r.expected) << r.text << " / " << r.marker;
+    EXPECT_GBK_EQ(TextBefore(r.text, r.marker, r.start, r.ignoreCase), r.expected)
+        << r.text << " / " << r.marker;
   }
 }
 

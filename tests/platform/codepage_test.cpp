@@ -2,10 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gbk.h"
 #include "tests/support/gbk_assert.h"
 
 namespace tv::codepage {
 namespace {
+
+// The character walker must split text where the converter does, or entry-name checks
+// and the file system see different characters.
+TEST(Codepage, WalkerAndConverterAgreeOnCharacterWidths) {
+  for (unsigned char b = 0x80; b != 0; ++b) {
+    // The converter takes `b` as the start of a pair when some second byte joins it into
+    // one character.
+    bool leads = false;
+    for (int trail = 0x40; trail <= 0xFE && !leads; ++trail) {
+      std::u16string units;
+      leads = ToUtf16(kGbk, std::string{static_cast<char>(b), static_cast<char>(trail)}, units) &&
+              units.size() == 1;
+    }
+    EXPECT_EQ(gbk::CharWidth(std::string{static_cast<char>(b), '@'}, 0), leads ? 2u : 1u)
+        << std::hex << int{b};
+  }
+}
 
 TEST(Codepage, GbkAndUtf8RoundTrip) {
   const std::string gbk = "地图包\\默认地图备份.zip";
@@ -19,7 +37,10 @@ TEST(Codepage, GbkAndUtf8RoundTrip) {
 
 TEST(Codepage, InvalidBytesAreReplacedAndReported) {
   bool ok = true;
-  EXPECT_EQ(GbkToUtf8("a\xFF" "b", &ok), "a?b");
+  EXPECT_EQ(GbkToUtf8("a\xFF"
+                      "b",
+                      &ok),
+            "a?b");
   EXPECT_FALSE(ok);
 }
 

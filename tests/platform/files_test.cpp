@@ -2,9 +2,7 @@
 // prefix, first-file search, read-only and hidden attributes, moves, copies, shared files.
 #include "platform/files.h"
 
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/gbk_assert.h"
 #include "tests/support/sandbox.h"
 
@@ -329,19 +328,15 @@ TEST_F(FilesTest, FileOpenSeekReadAndWrite) {
 
 // A file-size limit makes the kernel accept only part of a write.
 TEST_F(FilesTest, ShortWritesAreFailures) {
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   File file;
   ASSERT_TRUE(file.Open(GbkPath("limited.bin"), File::Mode::ReadWrite, File::Create::CreateAlways));
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = old;
-  limited.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
   std::string block(6000, 'x');
-  bool wrote = file.Write(block.data(), block.size());
-  bool wroteAt = file.WriteAt(2048, block.data(), block.size());
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  bool wrote = false, wroteAt = false;
+  {
+    test::FileSizeLimit limit(4096);
+    wrote = file.Write(block.data(), block.size());
+    wroteAt = file.WriteAt(2048, block.data(), block.size());
+  }
   EXPECT_FALSE(wrote);
   EXPECT_FALSE(wroteAt);
   EXPECT_EQ(FileSize(GbkPath("limited.bin")), 4096);

@@ -1,9 +1,11 @@
 // The per-user cookie file: cookies one process receives are sent by the next one, all
 // but the session cookies. Each process is a fork that never touched the store before.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -62,6 +64,12 @@ TEST(CookieFileTest, TheNextProcessSendsTheStoredCookies) {
     return std::string(ok ? "ok" : "request failed");
   });
   ASSERT_EQ(first, "ok");
+  // Other users may not read the session's cookies.
+  struct stat info {};
+  ASSERT_EQ(stat(CookieFilePath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat(std::filesystem::path(CookieFilePath()).parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
   std::ifstream file(CookieFilePath());
   ASSERT_TRUE(file.good()) << CookieFilePath();
   std::stringstream content;

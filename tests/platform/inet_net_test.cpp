@@ -227,6 +227,26 @@ TEST_F(InetTest, RequestsCarryHeadersBodyAndReferrerAsGiven) {
   EXPECT_FALSE(seen[0].HasHeader("Accept"));
 }
 
+// What would split a header line is refused before anything is sent.
+TEST_F(InetTest, RefusesLineBreaksInHostReferrerAndHeaderLines) {
+  server_.SetRow("/page", FaultRow{.body = "ok"});
+  auto net = Internet::Open("terravane-test");
+  EXPECT_EQ(net->Connect("127.0.0.1\r\nX-Injected: 1", server_.port()), nullptr);
+  auto conn = net->Connect("127.0.0.1", server_.port());
+  for (const std::string referrer :
+       std::vector<std::string>{"http://r/\r\nX-Injected: 1", "http://r/\rX", "http://r/\nX",
+                                std::string("http://r/\0X", 11)}) {
+    EXPECT_EQ(conn->OpenRequest("GET", "/page", "HTTP/1.1", referrer, 0), nullptr) << referrer;
+  }
+  for (const std::string headers :
+       std::vector<std::string>{"X-One: 1\rX-Injected: 1\r\n", std::string("X-One: 1\0\r\n", 12)}) {
+    auto req = conn->OpenRequest("GET", "/page", "HTTP/1.1", "", 0);
+    ASSERT_NE(req, nullptr);
+    EXPECT_FALSE(req->Send(headers));
+  }
+  EXPECT_EQ(server_.RequestCount(), 0u);
+}
+
 TEST_F(InetTest, CookiesSetByAServerOrByHandGoBackToThatHostOnly) {
   server_.SetRow("/set",
                  FaultRow{.body = "s", .headers = {{"Set-Cookie", "fromserver=1; Path=/"}}});
@@ -245,6 +265,17 @@ TEST_F(InetTest, CookiesSetByAServerOrByHandGoBackToThatHostOnly) {
   ASSERT_TRUE(req->Send(""));
   EXPECT_EQ(server_.Requests("/check").at(1).Header("Cookie").find("elsewhere"), std::string::npos);
   EXPECT_FALSE(SetCookie("", "x", "1"));
+
+  // A host cannot set cookies for a domain it does not belong to.
+  EXPECT_FALSE(SetCookie("http://127.0.0.1", "planted", "1; domain=localhost; path=/"));
+  EXPECT_FALSE(SetCookie("http://notlocalhost", "planted", "1; domain=localhost; path=/"));
+  EXPECT_TRUE(SetCookie("http://a.localhost", "parent", "1; domain=.LocalHost; path=/"));
+  auto again =
+      net->Connect("localhost", server_.port())->OpenRequest("GET", "/check", "HTTP/1.1", "", 0);
+  ASSERT_TRUE(again->Send(""));
+  std::string sent = server_.Requests("/check").at(2).Header("Cookie");
+  EXPECT_EQ(sent.find("planted"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("parent=1"), std::string::npos) << sent;
 }
 
 TEST_F(InetTest, AProxyListSendsPlainRequestsThroughTheProxy) {

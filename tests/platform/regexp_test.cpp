@@ -110,6 +110,24 @@ struct ReplaceRow {
   std::string expected;
 };
 
+// The library bounds each match; a global search must be bounded as a whole, or every
+// one of many matches may pay that bound again.
+TEST(RegExp, AGlobalSearchIsBoundedAsAWhole) {
+  std::string subject;
+  for (int i = 0; i < 200; ++i) subject += std::string(22, 'a') + "b";
+  tv::regexp::RegExp re;
+  re.global = true;
+  re.pattern = "(a|aa)+c|b";
+  std::vector<tv::regexp::Match> matches;
+  std::string error;
+  EXPECT_FALSE(re.Execute(subject, matches, &error));
+  EXPECT_TRUE(matches.empty());
+  EXPECT_NE(error.find("limit"), std::string::npos) << error;
+  // A few such matches stay within the bound.
+  EXPECT_TRUE(re.Execute(subject.substr(0, 5 * 23), matches, &error)) << error;
+  EXPECT_EQ(matches.size(), 5u);
+}
+
 TEST(RegExp, ReplaceExpandsDollarForms) {
   const Options once{.global = false};
   std::string tenGroups = "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)";

@@ -32,6 +32,8 @@ constexpr const char* kHive = R"(WINE REGISTRY Version 2
 "Multi"=str(7):"a\0b\0"
 "NotGbk"="\xd83d\xde00"
 "Embedded"="front\0back"
+"Wrapped"=str(100000001):"a type number that wraps to 1 in 32 bits"
+"HugeType"=str(B0000000):"overflows a signed type number"
 @="default text"
 
 [Software\\Tencent\\LOL\\Sub] 1700000000
@@ -88,7 +90,8 @@ TEST_F(RegistryTest, EverythingElseReadsAsEmpty) {
       {"Software\\Tencent\\LOL", "Multi"},        {"Software\\Tencent\\LOL", "NotGbk"},
       {"Software\\Tencent\\LOL", "Missing"},      {"Software\\Tencent\\LOL", "Only"},
       {"Software\\Tencent\\LOL", "Elsewhere"},    {"Software\\Tencent", "QQlogin"},
-      {"Software\\Tencent\\LOL\\Sub", "QQlogin"},
+      {"Software\\Tencent\\LOL\\Sub", "QQlogin"}, {"Software\\Tencent\\LOL", "Wrapped"},
+      {"Software\\Tencent\\LOL", "HugeType"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.key) + " / " + row.value);

@@ -139,6 +139,57 @@ TEST_F(PageAccessTest, CookiesFromSetCookieLinesGoBackToTheHost) {
   EXPECT_NE(sent.find("late=2"), std::string::npos) << sent;
 }
 
+// A line break or zero byte in the URL (which also becomes the referer), the cookies or
+// inside a header line would let the server read a header the caller never wrote.
+TEST_F(PageAccessTest, RefusesLineBreaksThatWouldSplitHeaderLines) {
+  const std::string page = server_.Url("/page");
+  const struct {
+    const char* name;
+    Call call;
+  } rows[] = {
+      {"CR LF in the URL", {.url = page + "\r\nX-Injected: 1"}},
+      {"lone CR in the URL", {.url = page + "\rX-Injected: 1"}},
+      {"LF in the URL", {.url = page + "\nX-Injected: 1"}},
+      {"zero in the URL", {.url = page + std::string("\0x", 2)}},
+      {"CR LF in the cookies", {.url = page, .cookies = "a=1\r\nX-Injected: 1"}},
+      {"lone CR in a header", {.url = page, .headers = "X-One: 1\rX-Injected: 1\r\n"}},
+      {"lone LF in a header", {.url = page, .headers = "X-One: 1\nX-Injected: 1\r\n"}},
+      {"zero in a header", {.url = page, .headers = std::string("X-One: 1\0\r\n", 12)}},
+      {"CR LF in a POST", {.url = page + "\r\nX-Injected: 1", .method = kAccessPost}},
+  };
+  for (auto row : rows) {
+    Run(row.call);
+    EXPECT_EQ(row.call.body, "") << row.name;
+  }
+  EXPECT_EQ(server_.RequestCount(), 0u);
+  // Line ends of the block itself are fine, the blank line after a Cookie line included.
+  Call fine{.url = page, .headers = "X-One: 1\r\nCookie: k=v\r\n\r\n"};
+  Run(fine);
+  EXPECT_EQ(fine.body, "page body");
+}
+
+// One store with one set of rules: a cookie goes out once, and only to where the host
+// that set it may send it.
+TEST_F(PageAccessTest, CookiesGoOutOnceAndOnlyWhereTheirHostMaySendThem) {
+  server_.SetRow("/dir/set",
+                 FaultRow{.body = "s",
+                          .headers = {{"Set-Cookie", "np=1"},
+                                      {"Set-Cookie", "inj=1; domain=localhost; path=/"}}});
+  server_.SetRow("/dir/next", FaultRow{.body = "n"});
+  Call set{.url = server_.Url("/dir/set")};
+  Run(set);
+  Call next{.url = server_.Url("/dir/next")};
+  Run(next);
+  const std::string sent = server_.Requests("/dir/next").at(0).Header("Cookie");
+  size_t first = sent.find("np=1");
+  EXPECT_NE(first, std::string::npos) << sent;
+  EXPECT_EQ(sent.find("np=1", first + 1), std::string::npos) << sent;
+  // The answer came from 127.0.0.1, which cannot plant a cookie for localhost.
+  Call other{.url = "http://localhost:" + std::to_string(server_.port()) + "/page"};
+  Run(other);
+  EXPECT_EQ(server_.Requests("/page").at(0).Header("Cookie").find("inj"), std::string::npos);
+}
+
 TEST_F(PageAccessTest, ConvertsUtf8AndBig5BodiesToGbk) {
   // The UTF-8 bytes of the two characters, then a zero byte that ends the text.
   server_.SetRow("/utf8", FaultRow{.body = "\xE7\xBD\x91\xE9\xA1\xB5" + std::string("\0tail", 5)});

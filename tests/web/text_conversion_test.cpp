@@ -82,4 +82,32 @@ TEST(TextConversion, FromUtf16StopsAtTheTerminator) {
   EXPECT_EQ(tv::FromUtf16(""), "");
 }
 
+// Undefined bytes must cost about what defined ones do: a megabyte of them once took
+// seconds, with a converter opened, or the text up to the fault converted again, per byte.
+TEST(TextConversion, FaultyInputCostsNoMoreWorkPerByte) {
+  std::string bad, badGbk, simplified;
+  for (int i = 0; i < 20000; ++i) {
+    bad += "\xff\xc0";         // neither UTF-8 nor Big5
+    badGbk += "\xbe\x57\xff";  // a traditional character, then a bad byte
+    simplified += "\xcd\xf8\xff";
+  }
+  const struct {
+    const char* name;
+    std::function<std::string(std::string_view)> convert;
+    const std::string& input;
+    std::string expected;
+  } rows[] = {
+      {"utf8", tv::Utf8ToGbk, bad, std::string(bad.size(), '?')},
+      {"big5", tv::Big5ToGbk, bad, std::string(bad.size(), '?')},
+      {"simplify", tv::ToSimplified, badGbk, simplified},
+  };
+  for (const auto& row : rows) {
+    const tv::codepage::Work before = tv::codepage::WorkSoFar();
+    EXPECT_EQ(row.convert(row.input), row.expected) << row.name;
+    const tv::codepage::Work after = tv::codepage::WorkSoFar();
+    EXPECT_LE(after.convertersOpened - before.convertersOpened, 4u) << row.name;
+    EXPECT_LE(after.bytesOffered - before.bytesOffered, 64 * row.input.size()) << row.name;
+  }
+}
+
 }  // namespace

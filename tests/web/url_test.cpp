@@ -23,6 +23,11 @@ TEST(UrlTest, SplitsHostPathAndPort) {
       {"http://tp/x", "tp", "/x", 80},  // a host made of letters of the scheme
       {"http://a.b/go?u=http://c.d/e", "a.b", "/go?u=http://c.d/e", 80},
       {"http://h:abc/x", "h", "/x", 0},
+      {"http://h:65535/x", "h", "/x", 65535},
+      // Numbers no port can have are refused, never wrapped into another port.
+      {"http://h:4294975376/x", "h", "/x", -1},
+      {"http://h:65536/x", "h", "/x", -1},
+      {"http://h:0/x", "h", "/x", -1},
       {"http://HTTP://h/x", "http", "//h/x", 0},  // a capital scheme is no scheme
       // TLS addresses keep their own port, 443 unless they name one.
       {"https://h:8443/x", "h", "/x", 8443},

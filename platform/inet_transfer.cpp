@@ -1,146 +1,23 @@
-// The HTTP session layer on libcurl's multi interface: each request drives its own
-// transfer only while the caller waits in Send or Read, so a Read blocks until the
-// asked-for bytes or the end of the body, and a stalled server fails after a time-out.
-#include "platform/inet.h"
-
-#include <curl/curl.h>
+// The transfer, on libcurl's multi interface: each request drives its own transfer only
+// while the caller waits in Send or Read, so a Read blocks until the asked-for bytes or
+// the end of the body, and a stalled server fails after a time-out.
+#include "platform/inet_transfer.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <mutex>
-#include <vector>
+
+#include "platform/inet_internal.h"
 
 namespace tv::inet {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
-}
-
-struct Settings {
-  std::mutex mutex;
-  Timeouts timeouts;
-  std::string caBundle;
-  bool caBundleRead = false;
-};
-
-Settings& TheSettings() {
-  static Settings settings;
-  return settings;
-}
-
-std::string CaBundle() {
-  Settings& s = TheSettings();
-  std::lock_guard lock(s.mutex);
-  if (!s.caBundleRead) {
-    const char* env = std::getenv("TERRAVANE_CA_BUNDLE");
-    if (env != nullptr) s.caBundle = env;
-    s.caBundleRead = true;
-  }
-  return s.caBundle;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
-}
-
-std::string Trimmed(std::string_view text) {
-  size_t b = text.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
-  size_t e = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(b, e - b + 1));
-}
-
-// The lines of a CRLF (or LF) separated block, without their line ends; empty lines dropped.
-std::vector<std::string> HeaderLines(std::string_view block) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < block.size()) {
-    size_t end = block.find('\n', start);
-    if (end == std::string_view::npos) end = block.size();
-    std::string line(block.substr(start, end - start));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
-// The one cookie store of the process, shared by every transfer and mirrored in the
-// per-user cookie file.
-class CookieStore {
- public:
-  static CookieStore& Instance() {
-    static CookieStore* store =
-        new CookieStore();  // lives to the end: transfers may outlive statics
-    return *store;
-  }
-
-  CURLSH* share() const { return share_; }
-
-  bool Flush() {
-    std::lock_guard lock(mutex_);
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
-    if (curl_easy_setopt(manager_, CURLOPT_COOKIELIST, "FLUSH") != CURLE_OK) return false;
-    return std::filesystem::exists(path_, ec);
-  }
-
-  bool AddNetscapeLine(const std::string& line) {
-    {
-      std::lock_guard lock(mutex_);
-      if (curl_easy_setopt(manager_, CURLOPT_COOKIELIST, line.c_str()) != CURLE_OK) return false;
-    }
-    return Flush();
-  }
-
- private:
-  CookieStore() : path_(CookieFilePath()) {
-    GlobalInit();
-    share_ = curl_share_init();
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CookieStore::Lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CookieStore::Unlock);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    manager_ = curl_easy_init();
-    curl_easy_setopt(manager_, CURLOPT_SHARE, share_);
-    // Session cookies belong to the process that received them, as in a browser.
-    curl_easy_setopt(manager_, CURLOPT_COOKIESESSION, 1L);
-    curl_easy_setopt(manager_, CURLOPT_COOKIEFILE, path_.c_str());
-    curl_easy_setopt(manager_, CURLOPT_COOKIEJAR, path_.c_str());
-    curl_easy_setopt(manager_, CURLOPT_COOKIELIST, "RELOAD");
-  }
-
-  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-    static_cast<CookieStore*>(self)->locks_[Slot(data)].lock();
-  }
-  static void Unlock(CURL*, curl_lock_data data, void* self) {
-    static_cast<CookieStore*>(self)->locks_[Slot(data)].unlock();
-  }
-  static size_t Slot(curl_lock_data data) {
-    return std::min<size_t>(static_cast<size_t>(data), CURL_LOCK_DATA_LAST - 1);
-  }
-
-  std::string path_;
-  std::mutex mutex_;  // guards manager_
-  CURLSH* share_ = nullptr;
-  CURL* manager_ = nullptr;
-  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
-};
+using detail::HeaderLines;
+using detail::StartsWithNoCase;
+using detail::Trimmed;
 
 // Percent-encodes what a request line cannot carry raw (spaces, control bytes).
 std::string EscapePath(std::string_view path) {
@@ -160,104 +37,6 @@ std::string EscapePath(std::string_view path) {
 }
 
 }  // namespace
-
-void SetTimeouts(const Timeouts& timeouts) {
-  std::lock_guard lock(TheSettings().mutex);
-  TheSettings().timeouts = timeouts;
-}
-
-Timeouts GetTimeouts() {
-  std::lock_guard lock(TheSettings().mutex);
-  return TheSettings().timeouts;
-}
-
-void SetCaBundle(const std::string& pemPath) {
-  CaBundle();  // the environment must not override a later explicit choice
-  std::lock_guard lock(TheSettings().mutex);
-  TheSettings().caBundle = pemPath;
-}
-
-std::string CookieFilePath() {
-  namespace fs = std::filesystem;
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  fs::path base;
-  if (xdg != nullptr && *xdg != '\0' && fs::path(xdg).is_absolute()) {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = fs::path(home != nullptr ? home : ".") / ".local" / "share";
-  }
-  return (base / "terravane" / "cookies.txt").string();
-}
-
-bool FlushCookies() { return CookieStore::Instance().Flush(); }
-
-// ---- Internet and Connection -------------------------------------------------------
-
-struct Internet::State {
-  std::string userAgent;
-  std::string httpProxy;   // for plain requests
-  std::string httpsProxy;  // for TLS requests
-};
-
-struct Connection::State {
-  std::shared_ptr<Internet::State> internet;
-  std::string host;
-  int port = 0;
-};
-
-namespace {
-
-// "http=h:p" entries proxy plain requests only, "https=h:p" TLS ones, a bare "h:p" both.
-void ParseProxyList(const std::string& list, Internet::State& state) {
-  std::string entries = list;
-  std::replace(entries.begin(), entries.end(), ';', ' ');
-  size_t start = 0;
-  while (start < entries.size()) {
-    size_t end = entries.find(' ', start);
-    if (end == std::string::npos) end = entries.size();
-    std::string entry = entries.substr(start, end - start);
-    start = end + 1;
-    if (entry.empty()) continue;
-    size_t eq = entry.find('=');
-    if (eq == std::string::npos) {
-      state.httpProxy = state.httpsProxy = entry;
-    } else if (StartsWithNoCase(entry, "http=")) {
-      state.httpProxy = entry.substr(eq + 1);
-    } else if (StartsWithNoCase(entry, "https=")) {
-      state.httpsProxy = entry.substr(eq + 1);
-    }
-  }
-}
-
-}  // namespace
-
-Internet::Internet(std::shared_ptr<State> state) : state_(std::move(state)) {}
-Internet::~Internet() = default;
-
-std::unique_ptr<Internet> Internet::Open(const std::string& userAgent,
-                                         const std::string& proxyList) {
-  GlobalInit();
-  CookieStore::Instance();  // load the user's cookies before the first transfer
-  auto state = std::make_shared<State>();
-  state->userAgent = userAgent;
-  ParseProxyList(proxyList, *state);
-  return std::unique_ptr<Internet>(new Internet(std::move(state)));
-}
-
-std::unique_ptr<Connection> Internet::Connect(const std::string& host, int port) {
-  if (Trimmed(host).empty() || port < 0 || port > 65535) return nullptr;
-  auto state = std::make_shared<Connection::State>();
-  state->internet = state_;
-  state->host = host;
-  state->port = port;
-  return std::unique_ptr<Connection>(new Connection(std::move(state)));
-}
-
-Connection::Connection(std::shared_ptr<State> state) : state_(std::move(state)) {}
-Connection::~Connection() = default;
-
-// ---- Request -----------------------------------------------------------------------
 
 struct Request::State {
   std::shared_ptr<Connection::State> connection;
@@ -285,8 +64,8 @@ struct Request::State {
   Clock::time_point lastActivity{};
   std::string pending;
   size_t pendingPos = 0;
-  size_t wanted = 0;     // bytes the Read under way asks for
-  bool paused = false;   // the body callback paused the transfer: enough is buffered
+  size_t wanted = 0;    // bytes the Read under way asks for
+  bool paused = false;  // the body callback paused the transfer: enough is buffered
 
   bool done = false;
   CURLcode result = CURLE_OK;
@@ -403,9 +182,9 @@ bool Request::State::Configure() {
   // An empty proxy also keeps the environment's proxy variables out: direct means direct.
   curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(easy, CURLOPT_SHARE, CookieStore::Instance().share());
+  curl_easy_setopt(easy, CURLOPT_SHARE, detail::CookieShare());
   curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // use the shared store
-  std::string ca = CaBundle();
+  std::string ca = detail::CaBundle();
   if (!ca.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
@@ -501,6 +280,7 @@ std::unique_ptr<Request> Connection::OpenRequest(const std::string& verb,
                                                  const std::string& objectPath,
                                                  const std::string& version,
                                                  const std::string& referrer, unsigned flags) {
+  if (detail::BreaksHeaderLine(referrer)) return nullptr;
   auto state = std::make_unique<Request::State>();
   state->connection = state_;
   state->secure = (flags & kFlagSecure) != 0;
@@ -522,6 +302,10 @@ Request::~Request() = default;
 bool Request::Send(std::string_view headers, std::string_view body) {
   State& s = *state_;
   if (s.started || s.aborted) return false;
+  // Lines end in LF or CR LF; a CR or zero inside a line would let a value start another.
+  for (const std::string& line : HeaderLines(headers)) {
+    if (detail::BreaksHeaderLine(line)) return false;
+  }
   s.started = true;
   s.SetRequestHeaders(headers);
   s.SetBody(body);
@@ -532,7 +316,7 @@ bool Request::Send(std::string_view headers, std::string_view body) {
     s.finalHeaders = s.headerBlock;  // an answer that ended without its blank line
     s.headersDone = true;
   }
-  if (s.sawSetCookie) CookieStore::Instance().Flush();
+  if (s.sawSetCookie) FlushCookies();
   return s.headersDone && !s.aborted;
 }
 
@@ -578,85 +362,6 @@ std::string Request::Header(std::string_view name) const {
 void Request::Abort() {
   state_->aborted = true;
   if (state_->multi != nullptr) curl_multi_wakeup(state_->multi);
-}
-
-// ---- Cookies -----------------------------------------------------------------------
-
-namespace {
-
-struct CookieParts {
-  std::string value;
-  std::string domain;
-  std::string path = "/";
-  bool secure = false;
-  bool httpOnly = false;
-  long long expires = 0;  // 0: a session cookie
-};
-
-CookieParts ParseCookieData(const std::string& data) {
-  CookieParts parts;
-  size_t semi = data.find(';');
-  parts.value = Trimmed(data.substr(0, semi));
-  long long maxAge = -1;
-  bool hasMaxAge = false;
-  while (semi != std::string::npos) {
-    size_t next = data.find(';', semi + 1);
-    std::string attr = Trimmed(
-        data.substr(semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1));
-    semi = next;
-    size_t eq = attr.find('=');
-    std::string key = Trimmed(attr.substr(0, eq));
-    std::string val = eq == std::string::npos ? "" : Trimmed(attr.substr(eq + 1));
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (key == "domain" && !val.empty()) parts.domain = val;
-    if (key == "path" && !val.empty() && val.front() == '/') parts.path = val;
-    if (key == "secure") parts.secure = true;
-    if (key == "httponly") parts.httpOnly = true;
-    if (key == "expires" && !hasMaxAge) {
-      time_t t = curl_getdate(val.c_str(), nullptr);
-      if (t > 0) parts.expires = t;
-      if (t == 0) parts.expires = 1;  // already gone
-    }
-    if (key == "max-age") {
-      hasMaxAge = true;
-      maxAge = std::atoll(val.c_str());
-      parts.expires = maxAge > 0 ? static_cast<long long>(time(nullptr)) + maxAge : 1;
-    }
-  }
-  return parts;
-}
-
-std::string HostOfUrl(const std::string& url) {
-  std::string rest = url;
-  size_t scheme = rest.find("://");
-  if (scheme != std::string::npos) rest = rest.substr(scheme + 3);
-  rest = rest.substr(0, rest.find_first_of("/?#"));
-  rest = rest.substr(0, rest.find(':'));
-  std::transform(rest.begin(), rest.end(), rest.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return rest;
-}
-
-}  // namespace
-
-bool SetCookie(const std::string& url, const std::string& name, const std::string& data) {
-  std::string host = HostOfUrl(url);
-  std::string cookieName = Trimmed(name);
-  if (host.empty() || cookieName.empty() ||
-      cookieName.find_first_of("\t\r\n;") != std::string::npos)
-    return false;
-  CookieParts parts = ParseCookieData(data);
-  if (parts.value.find_first_of("\t\r\n") != std::string::npos) return false;
-  bool tail = !parts.domain.empty();
-  std::string domain = tail ? parts.domain : host;
-  if (tail && domain.front() != '.') domain = "." + domain;
-  // One line of the cookie file layout: domain, subdomains, path, secure, expiry, name, value.
-  std::string line = (parts.httpOnly ? "#HttpOnly_" : "") + domain + "\t" +
-                     (tail ? "TRUE" : "FALSE") + "\t" + parts.path + "\t" +
-                     (parts.secure ? "TRUE" : "FALSE") + "\t" + std::to_string(parts.expires) +
-                     "\t" + cookieName + "\t" + parts.value;
-  return CookieStore::Instance().AddNetscapeLine(line);
 }
 
 }  // namespace tv::inet
