@@ -9,6 +9,7 @@
 #include "common/text_routines.h"
 #include "engine/download_worker.h"
 #include "engine/task_file.h"
+#include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/files.h"
 #include "web/size_probe.h"
@@ -189,12 +190,12 @@ std::int32_t DownloadEngine::BT_Download(const DownloadRequest& request) {
   }
   const TaskId task = static_cast<TaskId>(id);
   ApplyDefaults(*FindSlot(task));
-  if (files::Exists(path + "!BT.Config") && files::Exists(path + "!BT")) {
+  if (files::Exists(TaskFilePath(PartialPath(path))) && files::Exists(PartialPath(path))) {
     return BT_Resume(path, task, url) == id ? id : -1;
   }
   files::DeleteFile(path);
-  files::DeleteFile(path + "!BT");
-  files::DeleteFile(path + "!BT.Config");
+  files::DeleteFile(PartialPath(path));
+  files::DeleteFile(TaskFilePath(PartialPath(path)));
   NotifyStatus(task, TaskStatus::Starting, "任务启动中,任务ID：" + std::to_string(id));
   BT_Launch(task);
   return id;
@@ -206,7 +207,7 @@ bool DownloadEngine::BT_IsDownloading(const std::string& localPath) {
   for (int i = 0; i < count; ++i) {
     TaskSlot& slot = engine.slots[i];
     std::lock_guard lock(slot.mutex);
-    if (slot.request.localPath == localPath + "!BT") return true;
+    if (slot.request.localPath == PartialPath(localPath)) return true;
     // Before its first worker renames the path, a starting task owns it all the same.
     if (slot.task.state.load() == StateValue(TaskState::Starting) &&
         slot.request.localPath == localPath && !localPath.empty()) {
@@ -250,7 +251,8 @@ void DownloadEngine::BT_Launch(TaskId id) {
     const std::int32_t start = slot->task.startTime.load();
     slot->task.elapsed = start > 0 ? EngineClock() - start : 0;
     NotifyStatus(id, TaskStatus::Paused, "下载被暂停");
-    WriteTaskFile(TaskLocalPath(id) + ".Config", id);
+    WriteTaskFile(TaskFilePath(TaskLocalPath(id)), id);
+    slot->outcome = TaskOutcome::Paused;
     ReleaseTask(id);
     return;
   }

@@ -39,6 +39,7 @@ enum class TaskState : std::int32_t {
 // Codes passed to the StatusCallback.
 enum class TaskStatus : std::int32_t {
   Progress = 1,
+  Downloading = 2,   // never sent by the engine; front ends read it as Progress
   Finished = 3,      // "下载完毕"
   Paused = 4,        // "下载被暂停"
   Continuing = 5,    // "继续下载,启动中..."
@@ -47,6 +48,15 @@ enum class TaskStatus : std::int32_t {
   SizeUnknown = 97,  // the size probe found no size
   Error = 98,
   Starting = 99,  // "任务启动中,任务ID：" + ID
+};
+
+// How a task's last run ended.
+enum class TaskOutcome {
+  None,       // still running, or never started
+  Completed,  // the whole file is in place at the target path
+  Paused,     // saved in its task file for a later resume
+  Failed,     // saved where it could be; the cause went to the StatusCallback
+  Stopped,    // ended by BT_Stop; its files are gone
 };
 
 // Once a second for every running task (on the UI thread), and once more from the
@@ -103,6 +113,10 @@ class DownloadEngine {
   // Slots 18 and 19: the remote size in bytes, or -1.
   std::int32_t ProbeRemoteSize(const std::string& url, const std::string& referer);
   std::int32_t ProbeRemoteSizeCom(const std::string& url, const std::string& referer);
+
+  // How the last run of task `id` ended; None while it runs or for an unknown ID. Kept
+  // after the slot is freed, until the slot is taken again.
+  TaskOutcome LastOutcome(TaskId id);
 
   bool initialised() const { return initialised_.load() != 0; }
 

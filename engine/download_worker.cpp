@@ -12,6 +12,7 @@
 #include "engine/partition.h"
 #include "engine/segment_connection.h"
 #include "engine/task_finish.h"
+#include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "web/size_probe.h"
 
@@ -97,7 +98,7 @@ bool Worker::SizePhase() {
     return false;
   }
   Notify(TaskStatus::Progress, "获取文件大小成功,正在创建文件...");
-  if (path.size() < 3 || path.compare(path.size() - 3, 3, "!BT") != 0) path += "!BT";
+  if (!IsPartialPath(path)) path = PartialPath(path);
   {
     std::lock_guard lock(slot_.mutex);
     slot_.request.localPath = path;

@@ -5,6 +5,7 @@
 #include "engine/download_engine.h"
 #include "engine/download_worker.h"
 #include "engine/task_file.h"
+#include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/files.h"
 #include "platform/inet.h"
@@ -63,10 +64,8 @@ bool DownloadEngine::BT_Continue(TaskId id) {
   // No worker was left to save the pause: save it here.
   if (slot.task.state.load() == StateValue(TaskState::PauseRequested)) BT_Launch(id);
   if (slot.outcome.load() == TaskOutcome::Completed) return true;
-  std::string path = saved.localPath;
-  if (path.size() >= 3 && path.compare(path.size() - 3, 3, "!BT") == 0)
-    path.resize(path.size() - 3);
-  if (!PathExists(path + "!BT")) {
+  const std::string path = TargetPath(saved.localPath);
+  if (!PathExists(PartialPath(path))) {
     slot.task.state = StateValue(TaskState::Failed);
     NotifyStatus(id, TaskStatus::Error, "继续下载失败，原因：文件不存在，可能被删除了！");
     ReleaseTask(id);
@@ -97,9 +96,9 @@ std::int32_t DownloadEngine::BT_Resume(const std::string& localPath, TaskId id,
     return -1;
   }
   TaskSlot& slot = *FindSlot(id);
-  const std::string partial = localPath + "!BT";
+  const std::string partial = PartialPath(localPath);
   // The file must describe this very path; a foreign name is never written to.
-  if (!ReadTaskFile(partial + ".Config", id) || TaskLocalPath(id) != partial) {
+  if (!ReadTaskFile(TaskFilePath(partial), id) || TaskLocalPath(id) != partial) {
     slot.task.state = StateValue(TaskState::Failed);
     NotifyStatus(id, TaskStatus::Error, "断点持续失败，原因：配置文件不存在，或被改过！");
     ReleaseTask(id);
@@ -141,7 +140,7 @@ bool DownloadEngine::BT_Stop(TaskId id) {
   }
   if (!path.empty()) {
     files::DeleteFile(path);
-    files::DeleteFile(path + ".Config");
+    files::DeleteFile(TaskFilePath(path));
   }
   slot->outcome = TaskOutcome::Stopped;
   NotifyStatus(id, TaskStatus::Stopped, "下载被停止！");
@@ -158,7 +157,7 @@ bool DownloadEngine::BT_DeleteTaskFiles(TaskId id) {
   if (!FindSlotOrReport(id)) return false;
   const std::string path = TaskLocalPath(id);
   if (path.empty()) return false;  // a free slot names no files
-  files::DeleteFile(path + ".Config");
+  files::DeleteFile(TaskFilePath(path));
   return files::DeleteFile(path);
 }
 

@@ -10,6 +10,7 @@
 #include "common/text_routines.h"
 #include "engine/config_cipher.h"
 #include "engine/partition.h"
+#include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -137,7 +138,7 @@ bool WriteTaskFile(const std::string& fileName, TaskId id) {
   TaskSnapshot snapshot = TakeSnapshot(*slot);
   // Only a partial file has a task file; a released slot has nothing to save.
   const std::string& partial = snapshot.request.localPath;
-  if (partial.size() < 3 || partial.compare(partial.size() - 3, 3, "!BT") != 0) return false;
+  if (!IsPartialPath(partial)) return false;
   FlushPartialFile(snapshot.request.localPath);
   return WriteSnapshot(fileName, snapshot);
 }

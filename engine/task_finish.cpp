@@ -7,6 +7,7 @@
 #include "engine/download_worker.h"
 #include "engine/output_file.h"
 #include "engine/task_file.h"
+#include "engine/task_paths.h"
 #include "platform/files.h"
 
 namespace tv {
@@ -15,7 +16,7 @@ namespace {
 void RetireTaskFile(TaskSlot& slot, const std::string& path) {
   std::lock_guard lock(slot.fileMutex);
   slot.taskFileRetired = true;
-  files::DeleteFile(path + ".Config");
+  files::DeleteFile(TaskFilePath(path));
 }
 
 void SaveElapsed(TaskSlot& slot) {
@@ -25,7 +26,7 @@ void SaveElapsed(TaskSlot& slot) {
 
 void FinishPaused(TaskId id, TaskSlot& slot) {
   SaveElapsed(slot);
-  WriteTaskFile(TaskLocalPath(id) + ".Config", id);
+  WriteTaskFile(TaskFilePath(TaskLocalPath(id)), id);
   slot.outcome = TaskOutcome::Paused;
   NotifyStatus(id, TaskStatus::Paused, "下载被暂停");
   ReleaseTask(id);
@@ -34,7 +35,7 @@ void FinishPaused(TaskId id, TaskSlot& slot) {
 void FinishFailed(TaskId id, TaskSlot& slot) {
   slot.task.state = StateValue(TaskState::Failed);
   SaveElapsed(slot);
-  WriteTaskFile(TaskLocalPath(id) + ".Config", id);
+  WriteTaskFile(TaskFilePath(TaskLocalPath(id)), id);
   slot.outcome = TaskOutcome::Failed;
   NotifyStatus(id, TaskStatus::Error, "搜索不到资源,可能是网络不稳定造成的,请稍后再试");
   PumpingWait(30);
@@ -54,13 +55,13 @@ bool AllSegmentsDone(TaskSlot& slot) {
 void FinishCompleted(TaskId id, TaskSlot& slot) {
   PumpingWait(30);
   const std::string path = TaskLocalPath(id);
-  if (path.size() >= 3 && path.compare(path.size() - 3, 3, "!BT") == 0) {
-    const std::string finalPath = path.substr(0, path.size() - 3);
+  if (IsPartialPath(path)) {
+    const std::string finalPath = TargetPath(path);
     files::DeleteFile(finalPath);
     if (!RenameOutputFile(path, finalPath)) {
       // The download is whole but not in place: keep it resumable rather than claim success.
       slot.task.state = StateValue(TaskState::Failed);
-      WriteTaskFile(path + ".Config", id);
+      WriteTaskFile(TaskFilePath(path), id);
       slot.outcome = TaskOutcome::Failed;
       NotifyStatus(id, TaskStatus::Error, "下载完成，但无法把文件改名为：" + finalPath);
       ReleaseTask(id);
@@ -76,7 +77,7 @@ void FinishCompleted(TaskId id, TaskSlot& slot) {
 
 // The partial file holds bytes of another version: they can never be resumed.
 void DiscardChangedDownload(TaskSlot& slot, const std::string& path) {
-  files::DeleteFile(path + ".Config");
+  files::DeleteFile(TaskFilePath(path));
   files::DeleteFile(path);
   std::lock_guard lock(slot.mutex);
   slot.etag.clear();
@@ -141,7 +142,7 @@ void FinishTask(TaskId id) {
   }
 }
 
-TaskOutcome LastOutcome(TaskId id) {
+TaskOutcome DownloadEngine::LastOutcome(TaskId id) {
   TaskSlot* slot = FindSlot(id);
   return slot ? slot->outcome.load() : TaskOutcome::None;
 }

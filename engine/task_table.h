@@ -1,6 +1,6 @@
 // The engine-wide task table: one slot per task holding the engine's copy of the request
 // and the task's record, plus the services every engine part calls (status
-// notification, progress report, slot release, engine clock).
+// notification, progress report, slot release).
 #pragma once
 
 #include <atomic>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/download_engine.h"
+#include "engine/progress.h"
 
 namespace tv {
 
@@ -45,9 +46,6 @@ struct TaskRecord {
   std::atomic<std::int32_t> fileSize{0};
   std::atomic<std::int32_t> downloaded{0};
 };
-
-// How a task's last run ended, for BT_Continue.
-enum class TaskOutcome { None, Completed, Paused, Failed, Stopped };
 
 // One row of both tables. Texts, the segment layout, the thread list and the
 // validators are guarded by `mutex`; counters are atomic.
@@ -102,17 +100,6 @@ EngineState& Engine();
 TaskSlot* FindSlot(TaskId id);
 // FindSlot that reports an unknown ID as status 98 with `message`.
 TaskSlot* FindSlotOrReport(TaskId id, const char* message = "任务ID错误！");
-
-// Whole seconds since 1970-01-01 08:00:00 on the local clock.
-std::int32_t EngineClock();
-// Two decimal places, halves away from zero, as the engine reports fractions.
-double RoundTwoPlaces(double value);
-// Average speed in KB/s since `startTime`; 0 before a whole second has passed.
-double TaskSpeed(std::int32_t downloaded, std::int32_t startTime, std::int32_t now);
-// Percent done; 0 while the size is not known.
-double TaskPercent(std::int32_t downloaded, std::int32_t fileSize);
-// Whether the progress timer rewrites the task file at this percentage.
-bool TaskFileTick(double percent);
 
 void NotifyStatus(TaskId id, std::int32_t code, const std::string& message);
 inline void NotifyStatus(TaskId id, TaskStatus code, const std::string& message) {
