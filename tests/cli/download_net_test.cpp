@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/task_paths.h"
 #include "platform/crypto.h"
 #include "tests/support/fault_server.h"
 #include "tests/support/nginx_server.h"
@@ -59,10 +60,10 @@ class DlCommand : public test::Sandbox {
   int Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
   // Waits until the saved download has a task file that claims some bytes.
   bool WaitForProgressSaved(pid_t pid) {
-    const auto config = dir() / "pack.zip!BT.Config";
+    const auto config = dir() / kTaskFile;
     for (int i = 0; i < 3000; ++i) {
       if (std::filesystem::exists(config)) {
-        const std::string text = ReadFile("pack.zip!BT.Config");
+        const std::string text = ReadFile(kTaskFile);
         const auto at = text.find("AlreadySize=");
         if (at != std::string::npos && text.compare(at, 14, "AlreadySize=0\n") != 0 &&
             text.compare(at, 15, "AlreadySize=0\r\n") != 0) {
@@ -83,11 +84,13 @@ class DlCommand : public test::Sandbox {
   }
   bool ArrivedWhole() const {
     return std::filesystem::exists(dir() / "pack.zip") && Sha(ReadFile("pack.zip")) == Sha(body_) &&
-           !std::filesystem::exists(dir() / "pack.zip!BT") &&
-           !std::filesystem::exists(dir() / "pack.zip!BT.Config");
+           !std::filesystem::exists(dir() / kPartial) &&
+           !std::filesystem::exists(dir() / kTaskFile);
   }
 
   static constexpr size_t kSize = 6 * 1024 * 1024 + 123;
+  const std::string kPartial = PartialPath("pack.zip");
+  const std::string kTaskFile = TaskFilePath(kPartial);
   std::string body_;
 };
 
@@ -119,7 +122,7 @@ TEST_F(DlCommand, KilledMidwayThenRunAgainResumes) {
   ASSERT_TRUE(WaitForProgressSaved(pid)) << Err();
   kill(pid, SIGKILL);
   EXPECT_EQ(Wait(pid), 128 + SIGKILL);
-  ASSERT_TRUE(std::filesystem::exists(dir() / "pack.zip!BT"));
+  ASSERT_TRUE(std::filesystem::exists(dir() / kPartial));
 
   // The same file from another address of the server: the address given now wins.
   EXPECT_EQ(Run({"-o", "pack.zip", fast.Url("pack.zip")}), 0) << Err();
@@ -136,7 +139,7 @@ TEST_F(DlCommand, CtrlCPausesAndRestartDiscards) {
   ASSERT_TRUE(WaitForProgressSaved(pid)) << Err();
   kill(pid, SIGINT);
   EXPECT_EQ(Wait(pid), 130) << Err();
-  EXPECT_TRUE(std::filesystem::exists(dir() / "pack.zip!BT.Config"));
+  EXPECT_TRUE(std::filesystem::exists(dir() / kTaskFile));
   EXPECT_NE(Err().find("paused"), std::string::npos);
 
   EXPECT_EQ(Run({"--restart", "-o", "pack.zip", nginx.Url("pack.zip")}), 0) << Err();

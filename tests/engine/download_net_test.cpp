@@ -2,13 +2,13 @@
 // can misbehave (each must end as a failure that a later resume repairs), a resource
 // that changes between pause and resume, and output writes that fail.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
+#include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/fault_server.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/gbk_assert.h"
 
 namespace tv {
@@ -27,11 +27,11 @@ class Download : public test::EngineFixture {
   }
 
   std::string Url() const { return server_.Url("/pack.zip"); }
-  static std::string Name(const char* suffix) {
-    return std::filesystem::path(u8"地图包.zip").string() + suffix;
+  static std::string Name(std::string_view suffix) {
+    return std::filesystem::path(u8"地图包.zip").string() + std::string(suffix);
   }
-  std::string OnDisk(const char* suffix = "") const { return ReadFile(Name(suffix)); }
-  bool Exists(const char* suffix = "") const {
+  std::string OnDisk(std::string_view suffix = "") const { return ReadFile(Name(suffix)); }
+  bool Exists(std::string_view suffix = "") const {
     return std::filesystem::exists(dir() / Name(suffix));
   }
 
@@ -64,8 +64,8 @@ class Download : public test::EngineFixture {
 
   // Every progress value of the task file counts only bytes that are on disk and right.
   void ExpectTaskFileTruthful() {
-    const std::string config = path_ + "!BT.Config";
-    const std::string partial = OnDisk("!BT");
+    const std::string config = TaskFilePath(PartialPath(path_));
+    const std::string partial = OnDisk(kPartialSuffix);
     ASSERT_EQ(partial.size(), kSize);
     const int n = std::stoi(profile::ReadString(config, "Task", "InitThreadCount", "0"));
     ASSERT_GE(n, 1);
@@ -94,14 +94,14 @@ TEST_F(Download, FreshDownloadArrivesWholeWithItsNotifications) {
   ASSERT_TRUE(WaitUntilReleased(id));
 
   EXPECT_EQ(Sha256(OnDisk()), Sha256(body_));
-  EXPECT_FALSE(Exists("!BT"));
-  EXPECT_FALSE(Exists("!BT.Config"));
+  EXPECT_FALSE(Exists(kPartialSuffix));
+  EXPECT_FALSE(Exists(kTaskFileSuffix));
   EXPECT_TRUE(HasStatus(99, "任务启动中,任务ID：1"));
   EXPECT_TRUE(HasStatus(7, "分配线程数量：3"));  // 0 threads became 3
   const auto last = LastStatus();
   EXPECT_EQ(last.code, 3);
   EXPECT_GBK_EQ(last.message, "下载完毕");
-  EXPECT_GBK_EQ(last.path, path_ + "!BT");
+  EXPECT_GBK_EQ(last.path, PartialPath(path_));
   // The finishing report: 100 percent, and no task left running for the total speed.
   const auto reports = progress();
   ASSERT_FALSE(reports.empty());
@@ -118,9 +118,20 @@ TEST_F(Download, FreshDownloadArrivesWholeWithItsNotifications) {
                                               "bytes=683008-1366015"}));
 }
 
+// How a row's download must end: its last status, whether its partial and task files
+// are left for a resume, and whether the next run against an honest server completes.
+struct End {
+  TaskStatus last = TaskStatus::Error;
+  bool filesLeft = true;
+  const char* lastMessage = nullptr;  // checked when given
+};
+
 struct FaultCase {
   const char* what;
   test::FaultRow fault;
+  End end = {};
+  bool probeToo = false;  // the size probe meets the fault as well
+  int threads = 5;
 };
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.what; }
 
@@ -135,20 +146,26 @@ class DownloadFaults : public Download, public ::testing::WithParamInterface<Fau
 // A misbehaving server ends the task as failed, never as complete, and the saved
 // progress is only ever bytes that are right; the next run repairs the download.
 TEST_P(DownloadFaults, FailWithoutDamageAndResumeToTheRightFile) {
-  server_.SetRow("/pack.zip", Faulty(GetParam().fault));
-  const int id = RunToEnd();
-  EXPECT_EQ(CountCode(3), 0) << GetParam().what;
-  EXPECT_EQ(LastStatus().code, 98);
+  const FaultCase& c = GetParam();
+  server_.SetRow("/pack.zip", c.probeToo ? c.fault : Faulty(c.fault));
+  const int id = RunToEnd(c.threads);
+  EXPECT_EQ(CountCode(3), 0) << c.what;
+  EXPECT_EQ(LastStatus().code, static_cast<int>(c.end.last));
+  if (c.end.lastMessage) EXPECT_GBK_EQ(LastStatus().message, c.end.lastMessage);
+  EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(id)), TaskOutcome::Failed);
   EXPECT_FALSE(Exists());
   EXPECT_FALSE(engine_.BT_TaskExists(static_cast<TaskId>(id)));  // the slot is free again
-  ExpectTaskFileTruthful();
+  // Bytes of a broken answer are kept only as far as they are right.
+  EXPECT_EQ(Exists(kPartialSuffix), c.end.filesLeft);
+  EXPECT_EQ(Exists(kTaskFileSuffix), c.end.filesLeft);
+  if (c.end.filesLeft) ExpectTaskFileTruthful();
 
   server_.SetRow("/pack.zip", Honest(body_));
   ClearStatuses();
   RunToEnd();
-  EXPECT_TRUE(HasStatus(1, "正在启动断点续传下载..."));
+  EXPECT_EQ(HasStatus(1, "正在启动断点续传下载..."), c.end.filesLeft);
   EXPECT_EQ(LastStatus().code, 3);
-  EXPECT_EQ(Sha256(OnDisk()), Sha256(body_)) << GetParam().what;
+  EXPECT_EQ(Sha256(OnDisk()), Sha256(body_)) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,7 +191,20 @@ INSTANTIATE_TEST_SUITE_P(
                     r.fault = test::Fault::Stall;
                     r.faultAfter = 50000;
                     r.delay = std::chrono::milliseconds(4000);
-                  })}));
+                  })},
+        // Every segment answer names another total than the size probe found: bytes of
+        // two versions are never kept for a resume.
+        FaultCase{"keeps changing",
+                  Row([](auto& r) { r.contentRange = "bytes 0-683007/3000000"; }),
+                  {TaskStatus::Error, false},
+                  false,
+                  3},
+        // No size, no task: it ends at once.
+        FaultCase{
+            "size probe not found",
+            Row([](auto& r) { r.status = 404; }),
+            {TaskStatus::SizeUnknown, false, "获取文件大小出错,无法下载,请检查该资源是否有效"},
+            true}));
 
 TEST_F(Download, ResourceChangedSincePauseStartsAfresh) {
   test::FaultRow first = Honest(body_, "\"v1\"");
@@ -182,8 +212,8 @@ TEST_F(Download, ResourceChangedSincePauseStartsAfresh) {
   first.faultAfter = 50000;
   server_.SetRow("/pack.zip", first);
   RunToEnd();
-  ASSERT_TRUE(Exists("!BT.Config"));
-  EXPECT_EQ(profile::ReadString(path_ + "!BT.Config", "Info", "ETag"), "\"v1\"");
+  ASSERT_TRUE(Exists(kTaskFileSuffix));
+  EXPECT_EQ(profile::ReadString(TaskFilePath(PartialPath(path_)), "Info", "ETag"), "\"v1\"");
 
   const std::string second = test::PatternBody(kSize, 2);
   server_.SetRow("/pack.zip", Honest(second, "\"v2\""));
@@ -198,28 +228,6 @@ TEST_F(Download, ResourceChangedSincePauseStartsAfresh) {
   EXPECT_TRUE(askedIfRange);
 }
 
-TEST_F(Download, ResourceThatKeepsChangingIsGivenUp) {
-  // Every segment answer names another total than the size probe found.
-  server_.SetRow("/pack.zip",
-                 Faulty(Row([](auto& r) { r.contentRange = "bytes 0-683007/3000000"; })));
-  engine_.BT_Download(Request(Url(), path_, 3));
-  ASSERT_TRUE(WaitUntilReleased(1));
-  EXPECT_EQ(LastStatus().code, 98);
-  EXPECT_EQ(CountCode(3), 0);
-  // Bytes of two versions are never kept for a resume.
-  EXPECT_FALSE(Exists("!BT"));
-  EXPECT_FALSE(Exists("!BT.Config"));
-  EXPECT_FALSE(Exists());
-}
-
-TEST_F(Download, SizeProbeFailureEndsTheTaskAtOnce) {
-  server_.SetRow("/pack.zip", Row([](auto& r) { r.status = 404; }));
-  RunToEnd();
-  EXPECT_EQ(LastStatus().code, 97);
-  EXPECT_GBK_EQ(LastStatus().message, "获取文件大小出错,无法下载,请检查该资源是否有效");
-  EXPECT_FALSE(Exists("!BT.Config"));
-}
-
 TEST_F(Download, FailedWritesEndTheTaskAndAreNeverCounted) {
   // A first run leaves a partial file and its task file behind.
   test::FaultRow broken = Honest(body_);
@@ -227,19 +235,15 @@ TEST_F(Download, FailedWritesEndTheTaskAndAreNeverCounted) {
   broken.faultAfter = 50000;
   server_.SetRow("/pack.zip", broken);
   RunToEnd();
-  ASSERT_TRUE(Exists("!BT.Config"));
+  ASSERT_TRUE(Exists(kTaskFileSuffix));
 
   // Writes beyond 300000 bytes now fail (the file-size limit of this process).
   server_.SetRow("/pack.zip", Honest(body_));
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit limit = old;
-  limit.rlim_cur = 300000;
-  setrlimit(RLIMIT_FSIZE, &limit);
   ClearStatuses();
-  RunToEnd();
-  setrlimit(RLIMIT_FSIZE, &old);
+  {
+    test::FileSizeLimit limit(300000);
+    RunToEnd();
+  }
   EXPECT_EQ(CountCode(3), 0);
   EXPECT_TRUE(HasStatus(98, "线程2 写入文件失败"));
   ExpectTaskFileTruthful();
