@@ -24,12 +24,16 @@ void OnSignal(int signal) {
   ::signal(signal, SIG_DFL);  // a second one ends the program at once
 }
 
-enum class Attempt { Completed, Interrupted, Failed, Refused };
+enum class Attempt { Completed, Interrupted, NothingSaved, Failed, Refused, Busy };
+
+// The exit status of a run refused because another run is downloading the same file.
+constexpr int kBusyExit = 3;
 
 Attempt RunAttempt(DownloadEngine& engine, ConsoleUi& ui, ConsoleReport& console,
                    const DownloadRequest& request) {
   console.StartAttempt();
   const std::int32_t id = engine.BT_Download(request);
+  if (id == -3) return Attempt::Busy;
   if (id < 0) return Attempt::Refused;
   bool pauseSent = false;
   // The slot is free again once the task has ended, whichever way.
@@ -44,8 +48,10 @@ Attempt RunAttempt(DownloadEngine& engine, ConsoleUi& ui, ConsoleReport& console
     case TaskOutcome::Completed:
       return Attempt::Completed;
     case TaskOutcome::Paused:
-    case TaskOutcome::Stopped:
       return Attempt::Interrupted;
+    case TaskOutcome::Stopped:
+    case TaskOutcome::Interrupted:
+      return Attempt::NothingSaved;
     case TaskOutcome::Failed:
     case TaskOutcome::None:
       break;
@@ -93,15 +99,22 @@ int Download(const Options& options, const DownloadRequest& request, ConsoleRepo
       exitCode = 0;
       break;
     }
-    if (result == Attempt::Interrupted) {
-      console.Say("terravane-dl: paused; run the same command again to resume");
+    if (result == Attempt::Interrupted || result == Attempt::NothingSaved) {
+      console.Say(result == Attempt::Interrupted
+                      ? "terravane-dl: paused; run the same command again to resume"
+                      : "terravane-dl: interrupted before any data arrived; nothing was saved");
       exitCode = InterruptedExit();
+      break;
+    }
+    if (result == Attempt::Busy) {
+      console.Say("terravane-dl: " + console.ErrorText());
+      exitCode = kBusyExit;
       break;
     }
     if (result == Attempt::Refused || attempt >= options.retries) {
       std::string text = "terravane-dl: " + console.ErrorText();
       if (result == Attempt::Refused &&
-          files::Exists(TaskFilePath(PartialPath(request.localPath)))) {
+          files::EntryExists(TaskFilePath(PartialPath(request.localPath)))) {
         text +=
             "\n(the saved download cannot be taken up; --restart discards it and starts afresh)";
       }
@@ -139,8 +152,16 @@ int RunDownloadCommand(const Options& given) {
     return 1;
   }
   if (options.restart) {
-    files::DeleteFile(PartialPath(request.localPath));
-    files::DeleteFile(TaskFilePath(PartialPath(request.localPath)));
+    // Only files no other run holds are discarded.
+    const std::string partial = PartialPath(request.localPath);
+    files::FileLock claim;
+    if (claim.TryLock(LockFilePath(partial)) == files::FileLock::Result::Busy) {
+      std::fprintf(stderr, "terravane-dl: %s\n",
+                   codepage::GbkToUtf8(kClaimedElsewhere + partial).c_str());
+      return kBusyExit;
+    }
+    files::DeleteFile(partial);
+    files::DeleteFile(TaskFilePath(partial));
   }
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);

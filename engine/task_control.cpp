@@ -15,6 +15,7 @@ namespace {
 
 // Ends blocked reads of the task's workers at once.
 void AbortOpenRequests(TaskSlot& slot) {
+  slot.probeCancel.Cancel();
   std::lock_guard lock(slot.mutex);
   for (inet::Request* request : slot.openRequests) request->Abort();
 }
@@ -71,11 +72,20 @@ bool DownloadEngine::BT_Continue(TaskId id) {
     ReleaseTask(id);
     return false;
   }
+  // The claim on the files went with the pause; another run may have taken them since.
+  files::FileLock claim;
+  if (claim.TryLock(LockFilePath(PartialPath(path))) == files::FileLock::Result::Busy) {
+    slot.task.state = StateValue(TaskState::Failed);
+    NotifyStatus(id, TaskStatus::Error, kClaimedElsewhere + PartialPath(path));
+    ReleaseTask(id);
+    return false;
+  }
   NotifyStatus(id, TaskStatus::Continuing, "继续下载,启动中...");
   {
     std::lock_guard lock(slot.mutex);
     slot.request = saved;
     slot.request.localPath = path;
+    slot.outputLock = std::move(claim);
     slot.stopRequested = false;
     slot.finalising = false;
     slot.resourceChanged = false;
@@ -97,8 +107,9 @@ std::int32_t DownloadEngine::BT_Resume(const std::string& localPath, TaskId id,
   }
   TaskSlot& slot = *FindSlot(id);
   const std::string partial = PartialPath(localPath);
-  // The file must describe this very path; a foreign name is never written to.
-  if (!ReadTaskFile(TaskFilePath(partial), id) || TaskLocalPath(id) != partial) {
+  // The file must describe this very file, however it was spelt then; a foreign name is
+  // never written to.
+  if (!ReadTaskFile(TaskFilePath(partial), id) || !files::SameEntry(TaskLocalPath(id), partial)) {
     slot.task.state = StateValue(TaskState::Failed);
     NotifyStatus(id, TaskStatus::Error, "断点持续失败，原因：配置文件不存在，或被改过！");
     ReleaseTask(id);
@@ -115,6 +126,7 @@ std::int32_t DownloadEngine::BT_Resume(const std::string& localPath, TaskId id,
   {
     std::lock_guard lock(slot.mutex);
     slot.request.url = url;
+    slot.request.localPath = partial;  // the spelling the caller uses now
   }
   BT_Launch(id);
   return id;
@@ -138,7 +150,9 @@ bool DownloadEngine::BT_Stop(TaskId id) {
     std::lock_guard lock(slot->fileMutex);
     slot->taskFileRetired = true;
   }
-  if (!path.empty()) {
+  // Before its size is known a task has written nothing; the path it holds is then the
+  // target, which may be the user's older file.
+  if (IsPartialPath(path)) {
     files::DeleteFile(path);
     files::DeleteFile(TaskFilePath(path));
   }
@@ -156,7 +170,9 @@ void DownloadEngine::BT_StopAll() {
 bool DownloadEngine::BT_DeleteTaskFiles(TaskId id) {
   if (!FindSlotOrReport(id)) return false;
   const std::string path = TaskLocalPath(id);
-  if (path.empty()) return false;  // a free slot names no files
+  // A free slot names no files, and a task that has not yet made its partial file names
+  // the target, which is not the task's to delete.
+  if (!IsPartialPath(path)) return false;
   files::DeleteFile(TaskFilePath(path));
   return files::DeleteFile(path);
 }

@@ -5,7 +5,6 @@
 
 #include "common/engine_services.h"
 #include "engine/download_worker.h"
-#include "engine/output_file.h"
 #include "engine/task_file.h"
 #include "engine/task_paths.h"
 #include "platform/files.h"
@@ -57,8 +56,9 @@ void FinishCompleted(TaskId id, TaskSlot& slot) {
   const std::string path = TaskLocalPath(id);
   if (IsPartialPath(path)) {
     const std::string finalPath = TargetPath(path);
-    files::DeleteFile(finalPath);
-    if (!RenameOutputFile(path, finalPath)) {
+    // One atomic rename over whatever is there: the user's older file stays whole until
+    // the new one takes its place.
+    if (!files::ReplaceFile(path, finalPath)) {
       // The download is whole but not in place: keep it resumable rather than claim success.
       slot.task.state = StateValue(TaskState::Failed);
       WriteTaskFile(TaskFilePath(path), id);
@@ -108,7 +108,18 @@ void FinishChanged(TaskId id, TaskSlot& slot) {
   slot.task.elapsed = 0;
   slot.task.startTime = 0;
   slot.task.liveWorkers = 0;
-  slot.task.state = StateValue(TaskState::Starting);
+  slot.probeCancel.Reset();
+  // A pause that came meanwhile stands; the discarded files leave nothing to save.
+  std::int32_t state = slot.task.state.load();
+  while (state != StateValue(TaskState::PauseRequested) &&
+         !slot.task.state.compare_exchange_weak(state, StateValue(TaskState::Starting))) {
+  }
+  if (state == StateValue(TaskState::PauseRequested)) {
+    slot.outcome = TaskOutcome::Interrupted;
+    NotifyStatus(id, TaskStatus::Paused, "下载被暂停");
+    ReleaseTask(id);
+    return;
+  }
   {
     std::lock_guard lock(slot.mutex);
     slot.finalising = false;
@@ -131,10 +142,12 @@ void FinishTask(TaskId id) {
     slot->finalising = true;
   }
   const std::int32_t state = slot->task.state.load();
-  if (slot->resourceChanged.load()) {
-    FinishChanged(id, *slot);
-  } else if (state == StateValue(TaskState::PauseRequested)) {
+  // A pause wins over a fresh start: the saved validators make the next run find the
+  // change again.
+  if (state == StateValue(TaskState::PauseRequested)) {
     FinishPaused(id, *slot);
+  } else if (slot->resourceChanged.load()) {
+    FinishChanged(id, *slot);
   } else if (state == StateValue(TaskState::Failed) || !AllSegmentsDone(*slot)) {
     FinishFailed(id, *slot);
   } else {

@@ -24,6 +24,14 @@ inline std::string TargetPath(const std::string& path) {
   return IsPartialPath(path) ? path.substr(0, path.size() - kPartialSuffix.size()) : path;
 }
 
+// The lock file beside the partial file `partial`: whoever holds its lock owns the
+// target, the partial file and the task file, across processes.
+inline std::string LockFilePath(const std::string& partial) { return partial + ".Lock"; }
+
+// The message of a start refused because another run holds the lock; the partial file's
+// name follows it.
+inline constexpr const char* kClaimedElsewhere = "另一个下载正在使用此文件,请等它结束后再试：";
+
 // The task file beside the partial file `partial`.
 inline std::string TaskFilePath(const std::string& partial) { return partial + ".Config"; }
 

@@ -99,6 +99,7 @@ void ReleaseTask(TaskId id) {
   for (auto& segment : task.segments) segment.done = 0;
   slot->etag.clear();
   slot->lastModified.clear();
+  slot->outputLock.Unlock();
   // A task released without a word on how it ended did not complete.
   TaskOutcome none = TaskOutcome::None;
   slot->outcome.compare_exchange_strong(none, TaskOutcome::Failed);

@@ -13,6 +13,8 @@
 
 #include "engine/download_engine.h"
 #include "engine/progress.h"
+#include "platform/files.h"
+#include "web/size_probe.h"
 
 namespace tv {
 
@@ -71,6 +73,11 @@ struct TaskSlot {
   std::string lastModified;
   // Range requests under way, so a stop or pause can end a blocked read at once.
   std::vector<inet::Request*> openRequests;
+  // Ends the size probe under way at once; reset at every launch.
+  ProbeCancel probeCancel;
+  // The task's claim on its files against other processes, from BT_Download (or
+  // BT_Continue) until the slot is released.
+  files::FileLock outputLock;
 
   // Serialises writes of the task file; once retired (completion, stop) no write
   // may recreate it.

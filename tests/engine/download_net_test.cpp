@@ -3,6 +3,8 @@
 // that changes between pause and resume, and output writes that fail.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/profile.h"
@@ -226,6 +228,107 @@ TEST_F(Download, ResourceChangedSincePauseStartsAfresh) {
   for (const auto& r : server_.Requests("/pack.zip"))
     askedIfRange |= r.Header("If-Range") == "\"v1\"";
   EXPECT_TRUE(askedIfRange);
+}
+
+// A pause that arrives while the task starts afresh after a change of the resource ends
+// the task; the download does not go on by itself.
+TEST_F(Download, PauseDuringAChangedResourceRestartStands) {
+  test::FaultRow first = Honest(body_, "\"v1\"");
+  first.fault = test::Fault::CloseAfter;
+  first.faultAfter = 50000;
+  server_.SetRow("/pack.zip", first);
+  RunToEnd();
+  ASSERT_TRUE(Exists(kTaskFileSuffix));
+
+  const std::string second = test::PatternBody(kSize, 2);
+  server_.SetRow("/pack.zip", Honest(second, "\"v2\""));
+  ClearStatuses();
+  std::atomic<int> pausedId{0};
+  OnStatus([&](int id, int, const std::string& message) {
+    if (message == "服务器上的文件已更改,重新开始下载..." && pausedId.exchange(id) == 0)
+      engine_.BT_Pause(static_cast<TaskId>(id));
+  });
+  const int id = RunToEnd();
+  OnStatus(nullptr);
+  ASSERT_EQ(pausedId.load(), id);
+  EXPECT_EQ(CountCode(3), 0);
+  EXPECT_EQ(LastStatus().code, 4);
+  EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(id)), TaskOutcome::Interrupted);
+  EXPECT_FALSE(Exists());
+
+  ClearStatuses();
+  RunToEnd();
+  EXPECT_EQ(LastStatus().code, 3);
+  EXPECT_EQ(Sha256(OnDisk()), Sha256(second));
+}
+
+// A task file is taken up for the file it names however either path is spelt; one that
+// names another file is refused and that file is never written.
+TEST_F(Download, ResumeMatchesTheFileNotItsSpelling) {
+  test::FaultRow broken = Honest(body_);
+  broken.fault = test::Fault::CloseAfter;
+  broken.faultAfter = 50000;
+  struct Row {
+    const char* what;
+    std::string firstPath;  // where the interrupted run downloaded
+    bool otherFile;         // the task file is then pointed at a copy elsewhere
+    bool resumes;
+  } rows[] = {
+      {"same spelling", path_, false, true},
+      {"another spelling", GbkPath(".\\sub\\..\\地图包.zip"), false, true},
+      {"another file", path_, true, false},
+  };
+  std::filesystem::create_directory(dir() / "sub");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    server_.SetRow("/pack.zip", broken);
+    std::filesystem::remove(dir() / Name(""));
+    ASSERT_GE(engine_.BT_Download(Request(Url(), row.firstPath)), 1);
+    ASSERT_TRUE(WaitUntilReleased(1));
+    ASSERT_TRUE(Exists(kTaskFileSuffix));
+    const std::string config = TaskFilePath(PartialPath(path_));
+    std::string elsewhere;
+    if (row.otherFile) {
+      std::filesystem::copy_file(dir() / Name(kPartialSuffix), dir() / "sub" / "copy!BT",
+                                 std::filesystem::copy_options::overwrite_existing);
+      elsewhere = ReadFile("sub/copy!BT");
+      profile::WriteString(config, "Task", "LocatName", GbkPath("sub\\copy!BT"));
+    }
+    server_.SetRow("/pack.zip", Honest(body_));
+    ClearStatuses();
+    const int id = engine_.BT_Download(Request(Url(), path_));
+    if (id >= 1) ASSERT_TRUE(WaitUntilReleased(id));
+    EXPECT_EQ(HasStatus(1, "正在启动断点续传下载..."), row.resumes);
+    if (row.resumes) {
+      EXPECT_EQ(LastStatus().code, 3);
+      EXPECT_EQ(Sha256(OnDisk()), Sha256(body_));
+    } else {
+      EXPECT_EQ(id, -1);
+      EXPECT_TRUE(HasStatus(98, "断点持续失败，原因：配置文件不存在，或被改过！"));
+      EXPECT_EQ(ReadFile("sub/copy!BT"), elsewhere);
+      std::filesystem::remove(dir() / Name(kPartialSuffix));
+      std::filesystem::remove(dir() / Name(kTaskFileSuffix));
+    }
+  }
+}
+
+// "?" and "*" in a name are plain characters: leftovers of another download that the
+// name would match as a pattern neither block this one nor are touched by it.
+TEST_F(Download, WildcardCharactersInANameAreNotPatterns) {
+  server_.SetRow("/pack.zip", Honest(body_));
+  WriteFile("ab.zip!BT", "another download's partial file");
+  WriteFile("ab.zip!BT.Config", "[Task]\nLocatName=elsewhere\n");
+  for (const char* name : {"a?.zip", "a*.zip"}) {
+    SCOPED_TRACE(name);
+    ClearStatuses();
+    const int id = engine_.BT_Download(Request(Url(), GbkPath(name)));
+    ASSERT_GE(id, 1);
+    ASSERT_TRUE(WaitUntilReleased(id));
+    EXPECT_EQ(LastStatus().code, 3);
+    EXPECT_EQ(Sha256(ReadFile(name)), Sha256(body_));
+  }
+  EXPECT_EQ(ReadFile("ab.zip!BT"), "another download's partial file");
+  EXPECT_EQ(ReadFile("ab.zip!BT.Config"), "[Task]\nLocatName=elsewhere\n");
 }
 
 TEST_F(Download, FailedWritesEndTheTaskAndAreNeverCounted) {

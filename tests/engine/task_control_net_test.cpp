@@ -4,6 +4,7 @@
 
 #include "engine/task_paths.h"
 #include "engine/task_table.h"
+#include "platform/inet.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/fault_server.h"
 #include "tests/support/gbk_assert.h"
@@ -230,6 +231,44 @@ TEST_F(TaskControl, ShutdownSavesRunningDownloadsBeforeEmptyingTheTables) {
   ASSERT_TRUE(WaitUntilReleased(1));
   EXPECT_TRUE(HasStatus(1, "正在启动断点续传下载..."));
   EXPECT_EQ(Sha256(ReadFile("pack.zip")), Sha256(body_));
+}
+
+// Pause and stop reach a task whose size probe waits on a server that has accepted the
+// connection and never answers; nothing is saved and the file already at the target stays.
+TEST_F(TaskControl, PauseAndStopEndAWaitingSizeProbe) {
+  inet::SetTimeouts({std::chrono::milliseconds(2000), std::chrono::seconds(30)});
+  test::FaultRow silent;
+  silent.body = body_;
+  silent.headerDelay = std::chrono::seconds(60);
+  server_.SetRow("/silent.zip", silent);
+  struct Row {
+    const char* what;
+    bool stop;
+    TaskOutcome outcome;
+    int lastCode;
+  } rows[] = {{"pause", false, TaskOutcome::Interrupted, 4},
+              {"stop", true, TaskOutcome::Stopped, 6}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    WriteFile("pack.zip", "the user's older file");
+    const size_t before = server_.RequestCount("/silent.zip");
+    const int id = engine_.BT_Download(Request(server_.Url("/silent.zip"), path_));
+    ASSERT_GE(id, 1);
+    ASSERT_TRUE(WaitFor([&] { return server_.RequestCount("/silent.zip") > before; }, 10));
+    if (row.stop) {
+      EXPECT_TRUE(engine_.BT_Stop(static_cast<TaskId>(id)));
+    } else {
+      EXPECT_TRUE(engine_.BT_Pause(static_cast<TaskId>(id)));
+    }
+    // Far below the receive time-out of the probe.
+    ASSERT_TRUE(WaitUntilReleased(id, 5));
+    EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(id)), row.outcome);
+    EXPECT_EQ(LastStatus().code, row.lastCode);
+    EXPECT_EQ(server_.RequestCount("/silent.zip"), before + 1);  // no further probe
+    EXPECT_EQ(ReadFile("pack.zip"), "the user's older file");
+    EXPECT_FALSE(Exists(kPartialSuffix));
+    EXPECT_FALSE(Exists(kTaskFileSuffix));
+  }
 }
 
 TEST(EngineSetup, InitialisationRules) {
