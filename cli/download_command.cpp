@@ -2,15 +2,15 @@
 #include "cli/download_command.h"
 
 #include <signal.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <string>
-#include <vector>
 
+#include "cli/console_report.h"
 #include "cli/console_ui.h"
 #include "engine/download_engine.h"
+#include "engine/task_paths.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 
@@ -24,80 +24,16 @@ void OnSignal(int signal) {
   ::signal(signal, SIG_DFL);  // a second one ends the program at once
 }
 
-// What the engine reported about the task, gathered from its threads.
-class Console {
- public:
-  explicit Console(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO) != 0) {}
+enum class Attempt { Completed, Interrupted, NothingSaved, Failed, Refused, Busy };
 
-  void Status(std::int32_t code, const std::string& message) {
-    std::lock_guard lock(mutex_);
-    if (code == 98 || code == 97) errors_.push_back(message);
-    if (code == 3 || code == 4 || code == 6) lastEnd_ = code;
-    if (quiet_) return;
-    ClearLine();
-    std::fprintf(stderr, "%s\n", codepage::GbkToUtf8(message).c_str());
-  }
+// The exit status of a run refused because another run is downloading the same file.
+constexpr int kBusyExit = 3;
 
-  void Progress(std::int32_t fileSize, std::int32_t downloaded, float speed, float percent) {
-    std::lock_guard lock(mutex_);
-    if (quiet_) return;
-    char line[160];
-    std::snprintf(line, sizeof line, "%6.2f%%  %.1f / %.1f MiB  %.2f MiB/s", percent,
-                  downloaded / 1048576.0, fileSize > 0 ? fileSize / 1048576.0 : 0.0,
-                  speed / 1024.0);
-    if (terminal_) {
-      std::fprintf(stderr, "\r%s\033[K", line);
-      lineOpen_ = true;
-    } else {
-      std::fprintf(stderr, "%s\n", line);
-    }
-  }
-
-  void Say(const std::string& utf8) {
-    std::lock_guard lock(mutex_);
-    ClearLine();
-    std::fprintf(stderr, "%s\n", utf8.c_str());
-  }
-
-  void StartAttempt() {
-    std::lock_guard lock(mutex_);
-    errors_.clear();
-    lastEnd_ = 0;
-  }
-  int lastEnd() {
-    std::lock_guard lock(mutex_);
-    return lastEnd_;
-  }
-  // The cause (the first error) and the outcome (the last), in UTF-8.
-  std::string ErrorText() {
-    std::lock_guard lock(mutex_);
-    if (errors_.empty()) return "the download did not complete";
-    std::string text = codepage::GbkToUtf8(errors_.front());
-    if (errors_.size() > 1 && errors_.back() != errors_.front())
-      text += " / " + codepage::GbkToUtf8(errors_.back());
-    return text;
-  }
-
- private:
-  void ClearLine() {
-    if (lineOpen_) std::fprintf(stderr, "\r\033[K");
-    lineOpen_ = false;
-  }
-
-  std::mutex mutex_;
-  const bool quiet_;
-  const bool terminal_;
-  bool lineOpen_ = false;
-  std::vector<std::string> errors_;
-  int lastEnd_ = 0;
-};
-
-enum class Attempt { Completed, Interrupted, Failed, Refused };
-
-Attempt RunAttempt(DownloadEngine& engine, ConsoleUi& ui, Console& console,
+Attempt RunAttempt(DownloadEngine& engine, ConsoleUi& ui, ConsoleReport& console,
                    const DownloadRequest& request) {
   console.StartAttempt();
   const std::int32_t id = engine.BT_Download(request);
+  if (id == -3) return Attempt::Busy;
   if (id < 0) return Attempt::Refused;
   bool pauseSent = false;
   // The slot is free again once the task has ended, whichever way.
@@ -108,9 +44,20 @@ Attempt RunAttempt(DownloadEngine& engine, ConsoleUi& ui, Console& console,
       pauseSent = true;
     }
   }
-  if (console.lastEnd() == 3) return Attempt::Completed;
-  if (pauseSent || g_signal) return Attempt::Interrupted;
-  return Attempt::Failed;
+  switch (engine.LastOutcome(static_cast<TaskId>(id))) {
+    case TaskOutcome::Completed:
+      return Attempt::Completed;
+    case TaskOutcome::Paused:
+      return Attempt::Interrupted;
+    case TaskOutcome::Stopped:
+    case TaskOutcome::Interrupted:
+      return Attempt::NothingSaved;
+    case TaskOutcome::Failed:
+    case TaskOutcome::None:
+      break;
+  }
+  // A failure while the pause was on its way ends the run all the same.
+  return pauseSent || g_signal ? Attempt::Interrupted : Attempt::Failed;
 }
 
 int InterruptedExit() { return g_signal == SIGTERM ? 143 : 130; }
@@ -134,7 +81,7 @@ bool BuildRequest(const Options& options, DownloadRequest& request, std::string&
   return all;
 }
 
-int Download(const Options& options, const DownloadRequest& request, Console& console) {
+int Download(const Options& options, const DownloadRequest& request, ConsoleReport& console) {
   ConsoleUi ui;
   DownloadEngine engine;
   engine.BT_初始化(
@@ -143,27 +90,33 @@ int Download(const Options& options, const DownloadRequest& request, Console& co
         console.Progress(size, done, speed, percent);
       },
       [&](std::int32_t, std::int32_t code, const std::string&, const std::string& message) {
-        console.Status(code, message);
+        console.Status(static_cast<TaskStatus>(code), message);
       });
   int exitCode = 1;
   for (int attempt = 0;; ++attempt) {
     const Attempt result = RunAttempt(engine, ui, console, request);
     if (result == Attempt::Completed) {
-      exitCode =
-          files::Exists(request.localPath) && !files::Exists(request.localPath + "!BT") ? 0 : 1;
-      if (exitCode != 0)
-        console.Say("terravane-dl: the download ended but the file is not in place");
+      exitCode = 0;
       break;
     }
-    if (result == Attempt::Interrupted) {
-      console.Say("terravane-dl: paused; run the same command again to resume");
+    if (result == Attempt::Interrupted || result == Attempt::NothingSaved) {
+      console.Say(result == Attempt::Interrupted
+                      ? "terravane-dl: paused; run the same command again to resume"
+                      : "terravane-dl: interrupted before any data arrived; nothing was saved");
       exitCode = InterruptedExit();
+      break;
+    }
+    if (result == Attempt::Busy) {
+      console.Say("terravane-dl: " + console.ErrorText());
+      exitCode = kBusyExit;
       break;
     }
     if (result == Attempt::Refused || attempt >= options.retries) {
       std::string text = "terravane-dl: " + console.ErrorText();
-      if (result == Attempt::Refused && files::Exists(request.localPath + "!BT.Config")) {
-        text += "\n(the saved download cannot be taken up; --restart discards it and starts afresh)";
+      if (result == Attempt::Refused &&
+          files::EntryExists(TaskFilePath(PartialPath(request.localPath)))) {
+        text +=
+            "\n(the saved download cannot be taken up; --restart discards it and starts afresh)";
       }
       console.Say(text);
       break;
@@ -199,12 +152,20 @@ int RunDownloadCommand(const Options& given) {
     return 1;
   }
   if (options.restart) {
-    files::DeleteFile(request.localPath + "!BT");
-    files::DeleteFile(request.localPath + "!BT.Config");
+    // Only files no other run holds are discarded.
+    const std::string partial = PartialPath(request.localPath);
+    files::FileLock claim;
+    if (claim.TryLock(LockFilePath(partial)) == files::FileLock::Result::Busy) {
+      std::fprintf(stderr, "terravane-dl: %s\n",
+                   codepage::GbkToUtf8(kClaimedElsewhere + partial).c_str());
+      return kBusyExit;
+    }
+    files::DeleteFile(partial);
+    files::DeleteFile(TaskFilePath(partial));
   }
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
-  Console console(options.quiet);
+  ConsoleReport console(options.quiet);
   return Download(options, request, console);
 }
 

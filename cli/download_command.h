@@ -6,8 +6,8 @@
 
 namespace tv::cli {
 
-// Exit codes: 0 the complete file is in place, 1 failure, 130 paused by Ctrl-C (143 by
-// SIGTERM).
+// Exit codes: 0 the complete file is in place, 1 failure, 3 another run is downloading
+// the same file (nothing was touched), 130 paused by Ctrl-C (143 by SIGTERM).
 int RunDownloadCommand(const Options& options);
 
 }  // namespace tv::cli

@@ -55,7 +55,9 @@ std::string UsageText() {
          "  --retries N  take the download up again after a failure, N times (default 5)\n"
          "  --restart    discard an earlier partial download of FILE and start afresh\n"
          "  -q           no progress line and no status messages\n"
-         "Ctrl-C pauses (the download is saved); running the same command again resumes.\n";
+         "Ctrl-C pauses (the download is saved); running the same command again resumes.\n"
+         "Exit status: 0 the complete file is in place, 1 failure, 3 another run is already\n"
+         "downloading the same file (it is left alone), 130 paused by Ctrl-C.\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {

@@ -27,6 +27,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
 // names none that is safe to create in the current folder.
 std::string FileNameFromUrl(const std::string& url);
 
+// The --help text, exit statuses included.
 std::string UsageText();
 
 }  // namespace tv::cli

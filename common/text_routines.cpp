@@ -79,7 +79,7 @@ std::string TextAfterLast(std::string_view text, std::string_view marker, bool i
   return at == 0 ? std::string() : std::string(text.substr(at - 1 + marker.size()));
 }
 
-bool PathExists(const std::string& path) { return files::Exists(path); }
+bool PathExists(const std::string& path) { return files::EntryExists(path); }
 
 std::string AsciiLower(std::string_view text) { return FoldSingleBytes(text, gbk::FoldAscii); }
 

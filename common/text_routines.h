@@ -27,7 +27,7 @@ std::string TextBetween(std::string_view text, std::string& left, std::string& r
                         bool ignoreCase = false);
 std::string TextAfterLast(std::string_view text, std::string_view marker, bool ignoreCase = false);
 
-// True when a first-file search for the path finds a file or folder.
+// True when this very path names a file or folder; "*" and "?" are plain characters.
 bool PathExists(const std::string& path);
 
 // ASCII-only case folding, as the searches use it.

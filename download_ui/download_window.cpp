@@ -102,28 +102,28 @@ void ShowDownloadProgress(std::int32_t, std::int32_t fileSize, std::int32_t down
 
 void ShowDownloadStatus(std::int32_t code) {
   const char* text = nullptr;
-  switch (code) {
-    case 1:
-    case 2:
-    case 5:
+  switch (static_cast<TaskStatus>(code)) {
+    case TaskStatus::Progress:
+    case TaskStatus::Downloading:
+    case TaskStatus::Continuing:
       text = "正在下载中..";
       break;
-    case 3:
+    case TaskStatus::Finished:
       RunCompletionSteps();
       return;
-    case 4:
+    case TaskStatus::Paused:
       text = "下载暂停..";
       break;
-    case 6:
+    case TaskStatus::Stopped:
       text = "下载停止..";
       break;
-    case 97:
+    case TaskStatus::SizeUnknown:
       text = "文件大小获取失败";
       break;
-    case 98:
+    case TaskStatus::Error:
       text = "下载错误";
       break;
-    case 99:
+    case TaskStatus::Starting:
       text = "下载等待中..";
       break;
     default:

@@ -8,7 +8,9 @@
 #include "platform/host_services.h"
 #include "common/text_routines.h"
 #include "engine/download_worker.h"
+#include "engine/output_file.h"
 #include "engine/task_file.h"
+#include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/files.h"
 #include "web/size_probe.h"
@@ -52,7 +54,7 @@ bool AddressMalformed(const std::string& url) {
   return url.size() < 10 || FindText(url, "//", 8) != 0;
 }
 
-void ResetForLaunch(TaskSlot& slot, const DownloadRequest& request) {
+void ResetForLaunch(TaskSlot& slot, const DownloadRequest& request, files::FileLock claim) {
   {
     // The file lock comes first wherever both are taken (see WriteTaskFile).
     std::lock_guard fileLock(slot.fileMutex);
@@ -74,10 +76,11 @@ void ResetForLaunch(TaskSlot& slot, const DownloadRequest& request) {
   slot.outcome = TaskOutcome::None;
   slot.etag.clear();
   slot.lastModified.clear();
+  slot.outputLock = std::move(claim);
 }
 
 // A slot for the request: the lowest free one, else a new one; -1 when all 255 are taken.
-int TakeSlot(DownloadEngine& engine, const DownloadRequest& request) {
+int TakeSlot(DownloadEngine& engine, const DownloadRequest& request, files::FileLock& claim) {
   EngineState& state = Engine();
   int id = engine.BT_FindFreeTask();
   if (id == -1) {
@@ -85,14 +88,14 @@ int TakeSlot(DownloadEngine& engine, const DownloadRequest& request) {
     if (count >= kMaxTasks) return -1;
     TaskSlot& slot = state.slots[count];
     slot.task.segments.assign(1, SegmentRecord());
-    ResetForLaunch(slot, request);
+    ResetForLaunch(slot, request, std::move(claim));
     slot.task.state = StateValue(TaskState::Starting);
     state.taskCount = count + 1;
     return count + 1;
   }
   TaskSlot& slot = state.slots[id - 1];
   ReapTaskThreads(static_cast<TaskId>(id));
-  ResetForLaunch(slot, request);
+  ResetForLaunch(slot, request, std::move(claim));
   slot.task.state = StateValue(TaskState::Starting);
   return id;
 }
@@ -182,19 +185,29 @@ std::int32_t DownloadEngine::BT_Download(const DownloadRequest& request) {
     NotifyStatus(kNoTask, TaskStatus::Error, "此任务正在下载中");
     return -3;
   }
-  const int id = TakeSlot(*this, request);
+  // One task per target across processes: another run's files are never touched. A
+  // place where no lock can be made (a read-only folder) fails later, on the file itself.
+  files::FileLock claim;
+  const std::string folder = PathDirectory(path);
+  if (!folder.empty() && !PathExists(folder)) files::CreateDirs(folder);
+  if (claim.TryLock(LockFilePath(PartialPath(path))) == files::FileLock::Result::Busy) {
+    NotifyStatus(kNoTask, TaskStatus::Error, kClaimedElsewhere + PartialPath(path));
+    return -3;
+  }
+  const int id = TakeSlot(*this, request, claim);
   if (id == -1) {
     NotifyStatus(kNoTask, TaskStatus::Error, "任务数已满,无法再添加下载任务");
     return -1;
   }
   const TaskId task = static_cast<TaskId>(id);
   ApplyDefaults(*FindSlot(task));
-  if (files::Exists(path + "!BT.Config") && files::Exists(path + "!BT")) {
+  if (files::EntryExists(TaskFilePath(PartialPath(path))) &&
+      files::EntryExists(PartialPath(path))) {
     return BT_Resume(path, task, url) == id ? id : -1;
   }
-  files::DeleteFile(path);
-  files::DeleteFile(path + "!BT");
-  files::DeleteFile(path + "!BT.Config");
+  // Leftovers of an earlier run are ours now; the target stays until the new file is whole.
+  files::DeleteFile(PartialPath(path));
+  files::DeleteFile(TaskFilePath(PartialPath(path)));
   NotifyStatus(task, TaskStatus::Starting, "任务启动中,任务ID：" + std::to_string(id));
   BT_Launch(task);
   return id;
@@ -206,7 +219,7 @@ bool DownloadEngine::BT_IsDownloading(const std::string& localPath) {
   for (int i = 0; i < count; ++i) {
     TaskSlot& slot = engine.slots[i];
     std::lock_guard lock(slot.mutex);
-    if (slot.request.localPath == localPath + "!BT") return true;
+    if (slot.request.localPath == PartialPath(localPath)) return true;
     // Before its first worker renames the path, a starting task owns it all the same.
     if (slot.task.state.load() == StateValue(TaskState::Starting) &&
         slot.request.localPath == localPath && !localPath.empty()) {
@@ -246,11 +259,13 @@ void DownloadEngine::BT_Launch(TaskId id) {
   if (!slot) return;
   // Workers of the task still run: they carry it on, and no second set may start.
   if (slot->threadsRunning.load() > 0) return;
+  slot->probeCancel.Reset();
   if (slot->task.state.load() == StateValue(TaskState::PauseRequested)) {
     const std::int32_t start = slot->task.startTime.load();
     slot->task.elapsed = start > 0 ? EngineClock() - start : 0;
     NotifyStatus(id, TaskStatus::Paused, "下载被暂停");
-    WriteTaskFile(TaskLocalPath(id) + ".Config", id);
+    WriteTaskFile(TaskFilePath(TaskLocalPath(id)), id);
+    slot->outcome = TaskOutcome::Paused;
     ReleaseTask(id);
     return;
   }

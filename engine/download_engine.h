@@ -39,6 +39,7 @@ enum class TaskState : std::int32_t {
 // Codes passed to the StatusCallback.
 enum class TaskStatus : std::int32_t {
   Progress = 1,
+  Downloading = 2,   // never sent by the engine; front ends read it as Progress
   Finished = 3,      // "下载完毕"
   Paused = 4,        // "下载被暂停"
   Continuing = 5,    // "继续下载,启动中..."
@@ -47,6 +48,17 @@ enum class TaskStatus : std::int32_t {
   SizeUnknown = 97,  // the size probe found no size
   Error = 98,
   Starting = 99,  // "任务启动中,任务ID：" + ID
+};
+
+// How a task's last run ended.
+enum class TaskOutcome {
+  None,       // still running, or never started
+  Completed,  // the whole file is in place at the target path
+  Paused,     // saved in its task file for a later resume
+  Failed,     // saved where it could be; the cause went to the StatusCallback
+  Stopped,    // ended by BT_Stop; its files are gone
+  // Paused before any byte was saved (the size was not known yet): nothing to resume.
+  Interrupted,
 };
 
 // Once a second for every running task (on the UI thread), and once more from the
@@ -84,25 +96,43 @@ class DownloadEngine {
   // Slot 4. The task ID, or -1 (not initialised, resume failed, refused), -2 (malformed
   // address), -3 (already downloading into that path).
   std::int32_t BT_Download(const DownloadRequest& request);
-  bool BT_IsDownloading(const std::string& localPath);  // slot 5
-  std::int32_t BT_GetTaskCount();                       // slot 6
-  std::int32_t BT_GetDownloadingCount();                // slot 7
-  bool BT_Pause(TaskId id);                             // slot 8
-  bool BT_TaskExists(TaskId id);                        // slot 9
-  bool BT_IsActive(TaskId id);                          // slot 10
+  // Slot 5. True when a task of this process is starting or running for that target.
+  bool BT_IsDownloading(const std::string& localPath);
+  // Slot 6. Slots in the table, free ones included; 0 after BT_Shutdown.
+  std::int32_t BT_GetTaskCount();
+  // Slot 7. Tasks whose workers are transferring now.
+  std::int32_t BT_GetDownloadingCount();
+  // Slot 8. Asks the task's workers to save and end (blocked reads are aborted); false
+  // for an unknown or free task.
+  bool BT_Pause(TaskId id);
+  // Slot 9. True while the slot holds a task; an unknown ID is reported as status 98.
+  bool BT_TaskExists(TaskId id);
+  // Slot 10. True for a task that is neither free nor waiting for its pause.
+  bool BT_IsActive(TaskId id);
   // Slot 11. For a task whose pause is pending: waits for its workers to end, then
   // takes the download up again from its task file under the same ID.
   bool BT_Continue(TaskId id);
-  std::int32_t BT_Resume(const std::string& localPath, TaskId id, const std::string& url);  // 12
+  // Slot 12. Loads the task file of `localPath` into slot `id` and launches it: `id`,
+  // or -1 (status 98) when the task file is missing, altered or names another file.
+  std::int32_t BT_Resume(const std::string& localPath, TaskId id, const std::string& url);
   // Slot 13. Asks the workers to end, waits for them, deletes the files, frees the slot.
   bool BT_Stop(TaskId id);
-  void BT_StopAll();                   // slot 14
-  bool BT_DeleteTaskFiles(TaskId id);  // slot 15
-  void BT_Launch(TaskId id);           // slot 16
-  std::int32_t BT_FindFreeTask();      // slot 17
+  void BT_StopAll();  // slot 14: BT_Stop for every task
+  // Slot 15. Deletes the task's current file and its task file; false for a free slot
+  // or when the file could not be deleted.
+  bool BT_DeleteTaskFiles(TaskId id);
+  // Slot 16. Starts worker 1 of the task (or saves a pending pause); a failure to start
+  // is reported as status 98 and frees the slot.
+  void BT_Launch(TaskId id);
+  // Slot 17. The lowest free slot's ID, or -1 when none is free.
+  std::int32_t BT_FindFreeTask();
   // Slots 18 and 19: the remote size in bytes, or -1.
   std::int32_t ProbeRemoteSize(const std::string& url, const std::string& referer);
   std::int32_t ProbeRemoteSizeCom(const std::string& url, const std::string& referer);
+
+  // How the last run of task `id` ended; None while it runs or for an unknown ID. Kept
+  // after the slot is freed, until the slot is taken again.
+  TaskOutcome LastOutcome(TaskId id);
 
   bool initialised() const { return initialised_.load() != 0; }
 

@@ -12,6 +12,7 @@
 #include "engine/partition.h"
 #include "engine/segment_connection.h"
 #include "engine/task_finish.h"
+#include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "web/size_probe.h"
 
@@ -35,6 +36,7 @@ class Worker {
 
  private:
   bool SizePhase();
+  bool EndIfInterrupted();
   bool Connect();
   void FanOut();
   void Transfer();
@@ -87,8 +89,10 @@ bool Worker::SizePhase() {
     path = slot_.request.localPath;
   }
   if (slot_.task.fileSize.load() >= 1 && PathExists(path)) return true;
+  if (EndIfInterrupted()) return false;
   Notify(TaskStatus::Progress, "正在获取文件大小...");
-  const std::int32_t size = ProbeRemoteSize(url, referer);
+  const std::int32_t size = ProbeRemoteSize(url, referer, &slot_.probeCancel);
+  if (EndIfInterrupted()) return false;
   slot_.task.fileSize = size;
   if (size == -1) {
     slot_.task.state = StateValue(TaskState::Failed);
@@ -97,7 +101,7 @@ bool Worker::SizePhase() {
     return false;
   }
   Notify(TaskStatus::Progress, "获取文件大小成功,正在创建文件...");
-  if (path.size() < 3 || path.compare(path.size() - 3, 3, "!BT") != 0) path += "!BT";
+  if (!IsPartialPath(path)) path = PartialPath(path);
   {
     std::lock_guard lock(slot_.mutex);
     slot_.request.localPath = path;
@@ -113,6 +117,17 @@ bool Worker::SizePhase() {
                                 std::to_string(size) + "\r\n文件名：" + path);
   ReleaseTask(id_);
   return false;
+}
+
+// Before the size is known nothing is on disk: a pause ends the task with nothing to
+// save, a stop is left to BT_Stop.
+bool Worker::EndIfInterrupted() {
+  if (slot_.stopRequested.load()) return true;
+  if (slot_.task.state.load() != StateValue(TaskState::PauseRequested)) return false;
+  slot_.outcome = TaskOutcome::Interrupted;
+  Notify(TaskStatus::Paused, "下载被暂停");
+  ReleaseTask(id_);
+  return true;
 }
 
 bool Worker::Connect() {

@@ -20,11 +20,12 @@ std::string PathDirectory(const std::string& path);
 
 // Opens the existing file for shared reading and writing; never creates it.
 bool OpenOutputFile(const std::string& path, files::File& file);
+// False when the offset cannot be reached.
 bool SeekOutputFile(files::File& file, std::int64_t offset);
 // True only when every byte was written.
 bool WriteOutputFile(files::File& file, const void* data, size_t size);
 bool WriteOutputFileAt(files::File& file, std::int64_t offset, const void* data, size_t size);
-void CloseOutputFile(files::File& file);
+void CloseOutputFile(files::File& file);  // a closed file is left as it is
 // Fails when a file exists at `to`.
 bool RenameOutputFile(const std::string& from, const std::string& to);
 

@@ -5,6 +5,7 @@
 #include "engine/download_engine.h"
 #include "engine/download_worker.h"
 #include "engine/task_file.h"
+#include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/files.h"
 #include "platform/inet.h"
@@ -14,6 +15,7 @@ namespace {
 
 // Ends blocked reads of the task's workers at once.
 void AbortOpenRequests(TaskSlot& slot) {
+  slot.probeCancel.Cancel();
   std::lock_guard lock(slot.mutex);
   for (inet::Request* request : slot.openRequests) request->Abort();
 }
@@ -63,12 +65,18 @@ bool DownloadEngine::BT_Continue(TaskId id) {
   // No worker was left to save the pause: save it here.
   if (slot.task.state.load() == StateValue(TaskState::PauseRequested)) BT_Launch(id);
   if (slot.outcome.load() == TaskOutcome::Completed) return true;
-  std::string path = saved.localPath;
-  if (path.size() >= 3 && path.compare(path.size() - 3, 3, "!BT") == 0)
-    path.resize(path.size() - 3);
-  if (!PathExists(path + "!BT")) {
+  const std::string path = TargetPath(saved.localPath);
+  if (!PathExists(PartialPath(path))) {
     slot.task.state = StateValue(TaskState::Failed);
     NotifyStatus(id, TaskStatus::Error, "继续下载失败，原因：文件不存在，可能被删除了！");
+    ReleaseTask(id);
+    return false;
+  }
+  // The claim on the files went with the pause; another run may have taken them since.
+  files::FileLock claim;
+  if (claim.TryLock(LockFilePath(PartialPath(path))) == files::FileLock::Result::Busy) {
+    slot.task.state = StateValue(TaskState::Failed);
+    NotifyStatus(id, TaskStatus::Error, kClaimedElsewhere + PartialPath(path));
     ReleaseTask(id);
     return false;
   }
@@ -77,6 +85,7 @@ bool DownloadEngine::BT_Continue(TaskId id) {
     std::lock_guard lock(slot.mutex);
     slot.request = saved;
     slot.request.localPath = path;
+    slot.outputLock = std::move(claim);
     slot.stopRequested = false;
     slot.finalising = false;
     slot.resourceChanged = false;
@@ -97,9 +106,10 @@ std::int32_t DownloadEngine::BT_Resume(const std::string& localPath, TaskId id,
     return -1;
   }
   TaskSlot& slot = *FindSlot(id);
-  const std::string partial = localPath + "!BT";
-  // The file must describe this very path; a foreign name is never written to.
-  if (!ReadTaskFile(partial + ".Config", id) || TaskLocalPath(id) != partial) {
+  const std::string partial = PartialPath(localPath);
+  // The file must describe this very file, however it was spelt then; a foreign name is
+  // never written to.
+  if (!ReadTaskFile(TaskFilePath(partial), id) || !files::SameEntry(TaskLocalPath(id), partial)) {
     slot.task.state = StateValue(TaskState::Failed);
     NotifyStatus(id, TaskStatus::Error, "断点持续失败，原因：配置文件不存在，或被改过！");
     ReleaseTask(id);
@@ -116,6 +126,7 @@ std::int32_t DownloadEngine::BT_Resume(const std::string& localPath, TaskId id,
   {
     std::lock_guard lock(slot.mutex);
     slot.request.url = url;
+    slot.request.localPath = partial;  // the spelling the caller uses now
   }
   BT_Launch(id);
   return id;
@@ -139,9 +150,11 @@ bool DownloadEngine::BT_Stop(TaskId id) {
     std::lock_guard lock(slot->fileMutex);
     slot->taskFileRetired = true;
   }
-  if (!path.empty()) {
+  // Before its size is known a task has written nothing; the path it holds is then the
+  // target, which may be the user's older file.
+  if (IsPartialPath(path)) {
     files::DeleteFile(path);
-    files::DeleteFile(path + ".Config");
+    files::DeleteFile(TaskFilePath(path));
   }
   slot->outcome = TaskOutcome::Stopped;
   NotifyStatus(id, TaskStatus::Stopped, "下载被停止！");
@@ -157,8 +170,10 @@ void DownloadEngine::BT_StopAll() {
 bool DownloadEngine::BT_DeleteTaskFiles(TaskId id) {
   if (!FindSlotOrReport(id)) return false;
   const std::string path = TaskLocalPath(id);
-  if (path.empty()) return false;  // a free slot names no files
-  files::DeleteFile(path + ".Config");
+  // A free slot names no files, and a task that has not yet made its partial file names
+  // the target, which is not the task's to delete.
+  if (!IsPartialPath(path)) return false;
+  files::DeleteFile(TaskFilePath(path));
   return files::DeleteFile(path);
 }
 

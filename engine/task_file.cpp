@@ -10,6 +10,7 @@
 #include "common/text_routines.h"
 #include "engine/config_cipher.h"
 #include "engine/partition.h"
+#include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -137,7 +138,7 @@ bool WriteTaskFile(const std::string& fileName, TaskId id) {
   TaskSnapshot snapshot = TakeSnapshot(*slot);
   // Only a partial file has a task file; a released slot has nothing to save.
   const std::string& partial = snapshot.request.localPath;
-  if (partial.size() < 3 || partial.compare(partial.size() - 3, 3, "!BT") != 0) return false;
+  if (!IsPartialPath(partial)) return false;
   FlushPartialFile(snapshot.request.localPath);
   return WriteSnapshot(fileName, snapshot);
 }
@@ -145,34 +146,37 @@ bool WriteTaskFile(const std::string& fileName, TaskId id) {
 bool ReadTaskFile(const std::string& fileName, TaskId id) {
   TaskSlot* slot = FindSlot(id);
   if (!slot) return false;
-  const std::string notice = profile::ReadString(fileName, "说明", "下载说明", NoticeText());
+  // Read and parsed once: a task file has a line per worker, and each lookup would
+  // otherwise read the whole file again.
+  const profile::Snapshot file(fileName);
+  const std::string notice = file.Read("说明", "下载说明", NoticeText());
   if (EncipherConfigText(notice, NoticeKey()) != NoticeConstant()) return false;
 
-  std::string url = profile::ReadString(fileName, "Task", "Url", "-1");
+  std::string url = file.Read("Task", "Url", "-1");
   if (Engine().encipherUrl.load()) url = DecipherConfigText(url, UrlKey());
-  const std::string referer = profile::ReadString(fileName, "Task", "DownUrl", "-1");
+  const std::string referer = file.Read("Task", "DownUrl", "-1");
   if (IsShareLink(referer)) url = RefreshShareLinkUrl(fileName, url, referer);
 
-  auto number = [&](const char* section, const char* key, const char* fallback) {
-    return TaskFileNumber(profile::ReadString(fileName, section, key, fallback));
+  auto number = [&](const char* section, const std::string& key, const char* fallback) {
+    return TaskFileNumber(file.Read(section, key, fallback));
   };
   std::lock_guard lock(slot->mutex);
   DownloadRequest& request = slot->request;
   TaskRecord& task = slot->task;
   request.url = url;
   request.referer = referer;
-  request.localPath = profile::ReadString(fileName, "Task", "LocatName", "-1");
+  request.localPath = file.Read("Task", "LocatName", "-1");
   request.blockSize = number("Task", "Size", "10240");
   request.threadCount = static_cast<std::uint8_t>(number("Task", "InitThreadCount", "3"));
   task.elapsed = number("Info", "AlreadyTime", "-1");
   task.startTime = number("Info", "StatrTime", "-1");
   task.fileSize = number("Info", "FileSize", "-1");
   task.downloaded = number("Info", "AlreadySize", "-1");
-  slot->etag = profile::ReadString(fileName, "Info", "ETag", "");
-  slot->lastModified = profile::ReadString(fileName, "Info", "LastModified", "");
+  slot->etag = file.Read("Info", "ETag", "");
+  slot->lastModified = file.Read("Info", "LastModified", "");
   task.segments = std::vector<SegmentRecord>(request.threadCount);
   for (int i = 0; i < request.threadCount; ++i) {
-    task.segments[i].done = number("Info", ("Thread" + std::to_string(i + 1)).c_str(), "0");
+    task.segments[i].done = number("Info", "Thread" + std::to_string(i + 1), "0");
   }
   if (task.fileSize.load() < 1 || request.url.size() < 10 || !PathExists(request.localPath))
     return false;

@@ -5,8 +5,8 @@
 
 #include "platform/host_services.h"
 #include "engine/download_worker.h"
-#include "engine/output_file.h"
 #include "engine/task_file.h"
+#include "engine/task_paths.h"
 #include "platform/files.h"
 
 namespace tv {
@@ -15,7 +15,7 @@ namespace {
 void RetireTaskFile(TaskSlot& slot, const std::string& path) {
   std::lock_guard lock(slot.fileMutex);
   slot.taskFileRetired = true;
-  files::DeleteFile(path + ".Config");
+  files::DeleteFile(TaskFilePath(path));
 }
 
 void SaveElapsed(TaskSlot& slot) {
@@ -25,7 +25,7 @@ void SaveElapsed(TaskSlot& slot) {
 
 void FinishPaused(TaskId id, TaskSlot& slot) {
   SaveElapsed(slot);
-  WriteTaskFile(TaskLocalPath(id) + ".Config", id);
+  WriteTaskFile(TaskFilePath(TaskLocalPath(id)), id);
   slot.outcome = TaskOutcome::Paused;
   NotifyStatus(id, TaskStatus::Paused, "下载被暂停");
   ReleaseTask(id);
@@ -34,7 +34,7 @@ void FinishPaused(TaskId id, TaskSlot& slot) {
 void FinishFailed(TaskId id, TaskSlot& slot) {
   slot.task.state = StateValue(TaskState::Failed);
   SaveElapsed(slot);
-  WriteTaskFile(TaskLocalPath(id) + ".Config", id);
+  WriteTaskFile(TaskFilePath(TaskLocalPath(id)), id);
   slot.outcome = TaskOutcome::Failed;
   NotifyStatus(id, TaskStatus::Error, "搜索不到资源,可能是网络不稳定造成的,请稍后再试");
   PumpingWait(30);
@@ -54,13 +54,14 @@ bool AllSegmentsDone(TaskSlot& slot) {
 void FinishCompleted(TaskId id, TaskSlot& slot) {
   PumpingWait(30);
   const std::string path = TaskLocalPath(id);
-  if (path.size() >= 3 && path.compare(path.size() - 3, 3, "!BT") == 0) {
-    const std::string finalPath = path.substr(0, path.size() - 3);
-    files::DeleteFile(finalPath);
-    if (!RenameOutputFile(path, finalPath)) {
+  if (IsPartialPath(path)) {
+    const std::string finalPath = TargetPath(path);
+    // One atomic rename over whatever is there: the user's older file stays whole until
+    // the new one takes its place.
+    if (!files::ReplaceFile(path, finalPath)) {
       // The download is whole but not in place: keep it resumable rather than claim success.
       slot.task.state = StateValue(TaskState::Failed);
-      WriteTaskFile(path + ".Config", id);
+      WriteTaskFile(TaskFilePath(path), id);
       slot.outcome = TaskOutcome::Failed;
       NotifyStatus(id, TaskStatus::Error, "下载完成，但无法把文件改名为：" + finalPath);
       ReleaseTask(id);
@@ -76,7 +77,7 @@ void FinishCompleted(TaskId id, TaskSlot& slot) {
 
 // The partial file holds bytes of another version: they can never be resumed.
 void DiscardChangedDownload(TaskSlot& slot, const std::string& path) {
-  files::DeleteFile(path + ".Config");
+  files::DeleteFile(TaskFilePath(path));
   files::DeleteFile(path);
   std::lock_guard lock(slot.mutex);
   slot.etag.clear();
@@ -107,7 +108,18 @@ void FinishChanged(TaskId id, TaskSlot& slot) {
   slot.task.elapsed = 0;
   slot.task.startTime = 0;
   slot.task.liveWorkers = 0;
-  slot.task.state = StateValue(TaskState::Starting);
+  slot.probeCancel.Reset();
+  // A pause that came meanwhile stands; the discarded files leave nothing to save.
+  std::int32_t state = slot.task.state.load();
+  while (state != StateValue(TaskState::PauseRequested) &&
+         !slot.task.state.compare_exchange_weak(state, StateValue(TaskState::Starting))) {
+  }
+  if (state == StateValue(TaskState::PauseRequested)) {
+    slot.outcome = TaskOutcome::Interrupted;
+    NotifyStatus(id, TaskStatus::Paused, "下载被暂停");
+    ReleaseTask(id);
+    return;
+  }
   {
     std::lock_guard lock(slot.mutex);
     slot.finalising = false;
@@ -130,10 +142,12 @@ void FinishTask(TaskId id) {
     slot->finalising = true;
   }
   const std::int32_t state = slot->task.state.load();
-  if (slot->resourceChanged.load()) {
-    FinishChanged(id, *slot);
-  } else if (state == StateValue(TaskState::PauseRequested)) {
+  // A pause wins over a fresh start: the saved validators make the next run find the
+  // change again.
+  if (state == StateValue(TaskState::PauseRequested)) {
     FinishPaused(id, *slot);
+  } else if (slot->resourceChanged.load()) {
+    FinishChanged(id, *slot);
   } else if (state == StateValue(TaskState::Failed) || !AllSegmentsDone(*slot)) {
     FinishFailed(id, *slot);
   } else {
@@ -141,7 +155,7 @@ void FinishTask(TaskId id) {
   }
 }
 
-TaskOutcome LastOutcome(TaskId id) {
+TaskOutcome DownloadEngine::LastOutcome(TaskId id) {
   TaskSlot* slot = FindSlot(id);
   return slot ? slot->outcome.load() : TaskOutcome::None;
 }

@@ -10,6 +10,4 @@ namespace tv {
 // nothing when BT_Stop is ending the task (it cleans up itself).
 void FinishTask(TaskId id);
 
-TaskOutcome LastOutcome(TaskId id);
-
 }  // namespace tv

@@ -1,11 +1,12 @@
 // The engine-wide task table and the services the engine parts share: status
-// notification, the once-a-second progress report, slot release and the engine clock.
+// notification, the once-a-second progress report and slot release.
 #include "engine/task_table.h"
 
 #include <cmath>
-#include <ctime>
 
+#include "engine/progress.h"
 #include "engine/task_file.h"
+#include "engine/task_paths.h"
 
 namespace tv {
 
@@ -24,33 +25,6 @@ TaskSlot* FindSlotOrReport(TaskId id, const char* message) {
   TaskSlot* slot = FindSlot(id);
   if (!slot) NotifyStatus(id, TaskStatus::Error, message);
   return slot;
-}
-
-std::int32_t EngineClock() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  // The local wall clock read as if it were UTC+8.
-  return static_cast<std::int32_t>(static_cast<long long>(now) + local.tm_gmtoff - 8 * 3600);
-}
-
-double RoundTwoPlaces(double value) { return std::round(value * 100.0 + 0.000000000001) / 100.0; }
-
-double TaskSpeed(std::int32_t downloaded, std::int32_t startTime, std::int32_t now) {
-  double seconds = static_cast<double>(now) - static_cast<double>(startTime);
-  if (seconds < 1.0) return 0.0;
-  return RoundTwoPlaces(static_cast<double>(downloaded) / seconds / 1024.0);
-}
-
-double TaskPercent(std::int32_t downloaded, std::int32_t fileSize) {
-  if (fileSize <= 0) return 0.0;
-  return RoundTwoPlaces(static_cast<double>(downloaded) / static_cast<double>(fileSize) * 100.0);
-}
-
-bool TaskFileTick(double percent) {
-  if (percent <= 0.0000001) return false;
-  double whole = std::floor(percent);
-  return std::fabs(std::fmod(whole, 3.0)) <= 0.0000001;
 }
 
 std::string TaskLocalPath(TaskId id) {
@@ -97,7 +71,7 @@ void ReportProgress(TaskId id) {
   const std::int32_t fileSize = task.fileSize.load();
   const std::int32_t downloaded = task.downloaded.load();
   const float percent = static_cast<float>(TaskPercent(downloaded, fileSize));
-  if (TaskFileTick(percent)) WriteTaskFile(TaskLocalPath(id) + ".Config", id);
+  if (TaskFileTick(percent)) WriteTaskFile(TaskFilePath(TaskLocalPath(id)), id);
   const float speed = static_cast<float>(TaskSpeed(downloaded, task.startTime.load(), now));
 
   ProgressCallback callback;
@@ -125,6 +99,10 @@ void ReleaseTask(TaskId id) {
   for (auto& segment : task.segments) segment.done = 0;
   slot->etag.clear();
   slot->lastModified.clear();
+  slot->outputLock.Unlock();
+  // A task released without a word on how it ended did not complete.
+  TaskOutcome none = TaskOutcome::None;
+  slot->outcome.compare_exchange_strong(none, TaskOutcome::Failed);
   // Last, so that whoever sees the slot free sees it wholly released.
   task.state = StateValue(TaskState::Free);
 }

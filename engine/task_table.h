@@ -1,6 +1,6 @@
 // The engine-wide task table: one slot per task holding the engine's copy of the request
 // and the task's record, plus the services every engine part calls (status
-// notification, progress report, slot release, engine clock).
+// notification, progress report, slot release).
 #pragma once
 
 #include <atomic>
@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "engine/download_engine.h"
+#include "engine/progress.h"
+#include "platform/files.h"
+#include "web/size_probe.h"
 
 namespace tv {
 
@@ -46,9 +49,6 @@ struct TaskRecord {
   std::atomic<std::int32_t> downloaded{0};
 };
 
-// How a task's last run ended, for BT_Continue.
-enum class TaskOutcome { None, Completed, Paused, Failed, Stopped };
-
 // One row of both tables. Texts, the segment layout, the thread list and the
 // validators are guarded by `mutex`; counters are atomic.
 struct TaskSlot {
@@ -73,6 +73,11 @@ struct TaskSlot {
   std::string lastModified;
   // Range requests under way, so a stop or pause can end a blocked read at once.
   std::vector<inet::Request*> openRequests;
+  // Ends the size probe under way at once; reset at every launch.
+  ProbeCancel probeCancel;
+  // The task's claim on its files against other processes, from BT_Download (or
+  // BT_Continue) until the slot is released.
+  files::FileLock outputLock;
 
   // Serialises writes of the task file; once retired (completion, stop) no write
   // may recreate it.
@@ -102,17 +107,6 @@ EngineState& Engine();
 TaskSlot* FindSlot(TaskId id);
 // FindSlot that reports an unknown ID as status 98 with `message`.
 TaskSlot* FindSlotOrReport(TaskId id, const char* message = "任务ID错误！");
-
-// Whole seconds since 1970-01-01 08:00:00 on the local clock.
-std::int32_t EngineClock();
-// Two decimal places, halves away from zero, as the engine reports fractions.
-double RoundTwoPlaces(double value);
-// Average speed in KB/s since `startTime`; 0 before a whole second has passed.
-double TaskSpeed(std::int32_t downloaded, std::int32_t startTime, std::int32_t now);
-// Percent done; 0 while the size is not known.
-double TaskPercent(std::int32_t downloaded, std::int32_t fileSize);
-// Whether the progress timer rewrites the task file at this percentage.
-bool TaskFileTick(double percent);
 
 void NotifyStatus(TaskId id, std::int32_t code, const std::string& message);
 inline void NotifyStatus(TaskId id, TaskStatus code, const std::string& message) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -284,6 +286,38 @@ bool Exists(const std::string& path) {
   return AnyEntryMatches(folder, name);
 }
 
+bool EntryExists(const std::string& path) {
+  fs::path native;
+  if (!ToNative(path, native)) return false;
+  const std::string& s = native.native();
+  return !s.empty() && s.back() != '/' && Present(native);
+}
+
+namespace {
+
+// The folder of an entry and its name; the folder is "." for a bare name.
+void SplitEntry(const fs::path& native, fs::path& folder, std::string& name) {
+  folder = native.parent_path();
+  if (folder.empty()) folder = ".";
+  name = native.filename().native();
+}
+
+}  // namespace
+
+bool SameEntry(const std::string& a, const std::string& b) {
+  fs::path na, nb;
+  if (!ToNativePair(a, b, na, nb)) return false;
+  if (!na.has_filename() || !nb.has_filename() || !Present(na) || !Present(nb)) return false;
+  fs::path folderA, folderB;
+  std::string nameA, nameB;
+  SplitEntry(na, folderA, nameA);
+  SplitEntry(nb, folderB, nameB);
+  struct stat sa, sb;
+  if (nameA != nameB || stat(folderA.c_str(), &sa) != 0 || stat(folderB.c_str(), &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool IsDirectory(const std::string& path) {
   fs::path native;
   struct stat st;
@@ -439,6 +473,55 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
   }
   SyncFolder(native);
   return true;
+}
+
+FileLock::~FileLock() { Unlock(); }
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), native_(std::move(other.native_)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    Unlock();
+    fd_ = std::exchange(other.fd_, -1);
+    native_ = std::move(other.native_);
+  }
+  return *this;
+}
+
+FileLock::Result FileLock::TryLock(const std::string& path) {
+  if (fd_ >= 0) return Result::Held;
+  fs::path native;
+  if (!ToNative(path, native)) return Result::Unavailable;
+  // A holder that is just letting go deletes the file it locked; a lock taken on such a
+  // deleted file holds nothing, so it is given up and the lock taken on the new file.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return Result::Unavailable;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const bool busy = errno == EWOULDBLOCK;
+      close(fd);
+      return busy ? Result::Busy : Result::Unavailable;
+    }
+    struct stat held, named;
+    if (fstat(fd, &held) == 0 && stat(native.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      fd_ = fd;
+      native_ = native.native();
+      return Result::Held;
+    }
+    close(fd);
+  }
+  return Result::Busy;
+}
+
+void FileLock::Unlock() {
+  if (fd_ < 0) return;
+  // Deleted while still locked, so nobody locks the name we are about to let go.
+  unlink(native_.c_str());
+  close(fd_);
+  fd_ = -1;
+  native_.clear();
 }
 
 File::~File() { Close(); }

@@ -23,6 +23,13 @@ void SetExecutableFolderForTests(const std::string& folder);
 // First-file search: true when an entry (file or folder) matches. "*" and "?" in the
 // last component are wildcards; a path ending in "\" or "/" finds nothing.
 bool Exists(const std::string& path);
+// True when this very path names an entry (file or folder): "*" and "?" are plain
+// characters here. False for a path ending in "\" or "/", or a drive that is not mapped.
+bool EntryExists(const std::string& path);
+// True when both paths name the same existing directory entry however they are spelt
+// ("out\f", ".\out\f", a linked folder): the same folder and the same name. A second
+// name of the same file (a hard link) is another entry. False when either is missing.
+bool SameEntry(const std::string& a, const std::string& b);
 
 bool IsDirectory(const std::string& path);
 bool CreateDir(const std::string& path);   // one level; false when it exists or fails
@@ -51,6 +58,33 @@ bool SetAttributes(const std::string& path, int attributes);
 bool ReadWholeFile(const std::string& path, std::string& out);
 // Writes through a temporary file beside `path`, flushed, then renamed over it.
 bool WriteFileAtomically(const std::string& path, std::string_view data);
+
+// An exclusive advisory lock held through a small lock file, across processes and
+// across holders within one process. The lock file exists only while a holder has it;
+// one left by a killed process holds nothing and is taken over.
+class FileLock {
+ public:
+  enum class Result { Held, Busy, Unavailable };
+
+  FileLock() = default;
+  ~FileLock();  // releases as Unlock does
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Takes the lock on `path` without waiting, creating the file. Held on success (also
+  // when this object held it already), Busy when another holder has it, Unavailable when
+  // the file cannot be created or locked (a missing folder, a read-only place).
+  Result TryLock(const std::string& path);
+  // Deletes the lock file and releases the lock; does nothing when none is held.
+  void Unlock();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  std::string native_;
+};
 
 // An open file that several writers may share, each writing its own region.
 class File {

@@ -156,14 +156,38 @@ std::string Truncated(std::string_view s, size_t limit) {
 
 }  // namespace
 
-std::string ReadString(const std::string& file, const std::string& section, const std::string& key,
-                       const std::string& fallback, size_t capacity) {
+namespace {
+
+std::string Lookup(Document& doc, const std::string& section, const std::string& key,
+                   const std::string& fallback, size_t capacity) {
   size_t limit = capacity == 0 ? 0 : capacity - 1;
-  Document doc;
-  if (!Load(file, doc)) return Truncated(fallback, limit);
   Section* found = FindSection(doc, Trim(section));
   Line* line = found ? FindKey(*found, Trim(key)) : nullptr;
   return Truncated(line ? ValueOf(*line) : std::string_view(fallback), limit);
+}
+
+}  // namespace
+
+std::string ReadString(const std::string& file, const std::string& section, const std::string& key,
+                       const std::string& fallback, size_t capacity) {
+  Document doc;
+  if (!Load(file, doc)) doc = Document{};
+  return Lookup(doc, section, key, fallback, capacity);
+}
+
+struct Snapshot::Parsed {
+  Document doc;
+};
+
+Snapshot::Snapshot(const std::string& file) : parsed_(std::make_unique<Parsed>()) {
+  if (!Load(file, parsed_->doc)) parsed_->doc = Document{};
+}
+
+Snapshot::~Snapshot() = default;
+
+std::string Snapshot::Read(const std::string& section, const std::string& key,
+                           const std::string& fallback, size_t capacity) const {
+  return Lookup(parsed_->doc, section, key, fallback, capacity);
 }
 
 bool WriteString(const std::string& file, const std::string& section, const std::string& key,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/inet.h"
 
@@ -65,6 +66,11 @@ struct RequestObject::State {
   int status = 0;
   std::string responseHeaders;
   std::string body;
+
+  // Abort may come from another thread at any moment.
+  std::mutex abortMutex;
+  bool aborted = false;
+  inet::Request* active = nullptr;
 };
 
 RequestObject::RequestObject(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -78,7 +84,13 @@ std::unique_ptr<RequestObject> RequestObject::Create(const std::string& programI
 
 bool RequestObject::Open(const std::string& method, const std::string& url, bool async) {
   State& s = *state_;
-  s = State{};
+  s.method.clear();
+  s.target = Target{};
+  s.opened = false;
+  s.headers.clear();
+  s.status = 0;
+  s.responseHeaders.clear();
+  s.body.clear();
   if (async || method.empty() || !ParseUrl(url, s.target)) return false;
   s.method = method;
   s.opened = true;
@@ -93,7 +105,17 @@ bool RequestObject::SetRequestHeader(const std::string& name, const std::string&
   return true;
 }
 
-bool RequestObject::Send(std::string_view body) {
+bool RequestObject::Send(std::string_view body) { return Transfer(body, true); }
+
+bool RequestObject::SendForHeaders(std::string_view body) { return Transfer(body, false); }
+
+void RequestObject::Abort() {
+  std::lock_guard lock(state_->abortMutex);
+  state_->aborted = true;
+  if (state_->active) state_->active->Abort();
+}
+
+bool RequestObject::Transfer(std::string_view body, bool readBody) {
   State& s = *state_;
   if (!s.opened) return false;
   auto internet = inet::Internet::Open(kUserAgent);
@@ -101,11 +123,25 @@ bool RequestObject::Send(std::string_view body) {
   if (!connection) return false;
   unsigned flags = inet::kFlagReload | (s.target.secure ? inet::kFlagSecure : 0u);
   auto request = connection->OpenRequest(s.method, s.target.path, "HTTP/1.1", "", flags);
-  if (!request || !request->Send(s.headers, body)) return false;
+  if (!request) return false;
+  {
+    std::lock_guard lock(s.abortMutex);
+    if (s.aborted) return false;
+    s.active = request.get();
+  }
+  struct Unregister {
+    State& s;
+    ~Unregister() {
+      std::lock_guard lock(s.abortMutex);
+      s.active = nullptr;
+    }
+  } unregister{s};
+  if (!request->Send(s.headers, body)) return false;
   s.status = request->StatusCode();
   std::string raw = request->RawHeaders();
   size_t firstLineEnd = raw.find("\r\n");
   s.responseHeaders = firstLineEnd == std::string::npos ? "" : raw.substr(firstLineEnd + 2);
+  if (!readBody) return true;
   char piece[16384];
   size_t got = 0;
   while (true) {

@@ -20,6 +20,12 @@ class RequestObject {
   bool SetRequestHeader(const std::string& name, const std::string& value);
   // Sends, follows redirects and reads the whole answer. False when no answer came.
   bool Send(std::string_view body = {});
+  // Sends like Send but reads no body: the connection is closed as soon as the status
+  // and headers are in, so the answer's size costs no memory. False when none came.
+  bool SendForHeaders(std::string_view body = {});
+  // May be called from another thread: a send under way fails promptly, and so does
+  // every later one on this object.
+  void Abort();
 
   int Status() const;
   // The response header lines without the status line, CRLF-separated; empty before an
@@ -31,6 +37,7 @@ class RequestObject {
 
  private:
   explicit RequestObject(std::unique_ptr<State> state);
+  bool Transfer(std::string_view body, bool readBody);
   std::unique_ptr<State> state_;
 };
 

@@ -7,8 +7,9 @@
 #include <cstring>
 
 #include "common/text_routines.h"
+#include "platform/inet.h"
 #include "platform/xmlhttp.h"
-#include "web/page_access.h"
+#include "web/url.h"
 
 namespace tv {
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr const char* kProgramIds[] = {"MSXML2.ServerXMLHTTP", "WinHttp.WinHttpRequest.5.1",
                                        "Microsoft.XMLHTTP", "MSXML2.XMLHTTP"};
+constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+constexpr const char* kDefaultLanguage = "Accept-Language: zh-cn\r\n";
 
 // Leading decimal digits as a number, saturating well above the 32-bit range.
 int64_t LeadingNumber(std::string_view text) {
@@ -55,7 +58,74 @@ bool IsBlank(const std::string& text) { return TrimSpaces(text).empty(); }
 
 }  // namespace
 
-int ProbeRemoteSizeCom(const std::string& url, const std::string& referer) {
+void ProbeCancel::Cancel() {
+  std::lock_guard lock(mutex_);
+  cancelled_ = true;
+  if (abort_) abort_();
+}
+
+void ProbeCancel::Reset() {
+  std::lock_guard lock(mutex_);
+  cancelled_ = false;
+  abort_ = nullptr;
+}
+
+bool ProbeCancel::cancelled() const {
+  std::lock_guard lock(mutex_);
+  return cancelled_;
+}
+
+bool ProbeCancel::Attach(std::function<void()> abort) {
+  std::lock_guard lock(mutex_);
+  if (cancelled_) return false;
+  abort_ = std::move(abort);
+  return true;
+}
+
+void ProbeCancel::Detach() {
+  std::lock_guard lock(mutex_);
+  abort_ = nullptr;
+}
+
+namespace {
+
+// Keeps `abort` attached to `cancel` (when there is one) for one scope.
+class Attachment {
+ public:
+  Attachment(ProbeCancel* cancel, std::function<void()> abort) : cancel_(cancel) {
+    ok_ = !cancel_ || cancel_->Attach(std::move(abort));
+  }
+  ~Attachment() {
+    if (cancel_ && ok_) cancel_->Detach();
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  ProbeCancel* cancel_;
+  bool ok_;
+};
+
+// One GET in the page-access manner (browser-like header lines, "http://" added to an
+// address without a scheme); the answer's headers, or empty. The body is never read.
+std::string PageAccessHeaders(std::string url, const std::string& headers, ProbeCancel* cancel) {
+  url = TrimSpaces(url);
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) url = "http://" + url;
+  const bool secure = url.rfind("https://", 0) == 0;
+  auto internet = inet::Internet::Open(kUserAgent);
+  auto connection = internet ? internet->Connect(UrlHost(url), UrlPort(url)) : nullptr;
+  auto request =
+      connection ? connection->OpenRequest("GET", UrlPath(url), "HTTP/1.1", "",
+                                           inet::kFlagReload | (secure ? inet::kFlagSecure : 0u))
+                 : nullptr;
+  if (!request) return {};
+  Attachment attachment(cancel, [&request] { request->Abort(); });
+  if (!attachment.ok() || !request->Send(headers)) return {};
+  return request->RawHeaders();
+}
+
+}  // namespace
+
+int ProbeRemoteSizeCom(const std::string& url, const std::string& referer, ProbeCancel* cancel) {
   std::unique_ptr<xmlhttp::RequestObject> request;
   for (const char* id : kProgramIds) {
     if ((request = xmlhttp::RequestObject::Create(id))) break;
@@ -70,23 +140,26 @@ int ProbeRemoteSizeCom(const std::string& url, const std::string& referer) {
   request->SetRequestHeader("Cache-Control", "no-cache");
   request->SetRequestHeader("Connection", "Close");
   request->SetRequestHeader("Range", "bytes=1-2");
-  request->Send();
+  Attachment attachment(cancel, [&request] { request->Abort(); });
+  if (!attachment.ok()) return -1;
+  // Only the headers count: a server that ignores the range is not read to its end.
+  request->SendForHeaders();
   return AsSize(TotalFromHeaders(request->GetAllResponseHeaders()));
 }
 
-int ProbeRemoteSize(const std::string& url, const std::string& referer) {
+int ProbeRemoteSize(const std::string& url, const std::string& referer, ProbeCancel* cancel) {
   if (IsBlank(url)) return -1;
   const std::string sentReferer = IsBlank(referer) ? "/" : referer;
-  int size = ProbeRemoteSizeCom(url, sentReferer);
+  int size = ProbeRemoteSizeCom(url, sentReferer, cancel);
   if (size >= 1) return size;
-  std::string target = url;
-  std::string headers = "Referer: " + sentReferer +
-                        "\r\nAccept: */*\r\nContent-Type: application/octet-stream\r\nPragma: "
-                        "no-cache\r\nCache-Control: no-cache\r\nRange: bytes=1-2\r\n";
+  const std::string headers =
+      "Referer: " + sentReferer +
+      "\r\nAccept: */*\r\nContent-Type: application/octet-stream\r\nPragma: "
+      "no-cache\r\nCache-Control: no-cache\r\nRange: bytes=1-2\r\n" +
+      kDefaultLanguage;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    std::string responseHeaders;
-    网页_访问(target, kAccessGet, "", headers, "", "", kConvertNone, responseHeaders);
-    int64_t total = TotalFromHeaders(responseHeaders);
+    if (cancel && cancel->cancelled()) return -1;
+    int64_t total = TotalFromHeaders(PageAccessHeaders(url, headers, cancel));
     if (total != 0) return AsSize(total);
   }
   return -1;

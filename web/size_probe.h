@@ -1,16 +1,41 @@
 // The total size of a remote file, from the Content-Range of a two-byte range request.
+// Only the answer's headers are read: whatever the server sends after them is never
+// held, and a probe can be cut short from another thread.
 #pragma once
 
+#include <functional>
+#include <mutex>
 #include <string>
 
 namespace tv {
 
-// Tries the request object first and falls back to the page-access routine (two
-// attempts). Gives the size (>= 1), or -1 when no size was found, the URL is blank or
-// the size does not fit a signed 32-bit integer. A blank referer is sent as "/".
-int ProbeRemoteSize(const std::string& url, const std::string& referer);
+// Lets another thread end a probe: the wait under way fails at once and no further
+// attempt starts, until Reset.
+class ProbeCancel {
+ public:
+  void Cancel();  // any thread
+  void Reset();
+  bool cancelled() const;
+  // For the probe: `abort` ends the request under way until Detach. False (nothing
+  // kept) when the probe is already cancelled.
+  bool Attach(std::function<void()> abort);
+  void Detach();
+
+ private:
+  mutable std::mutex mutex_;
+  bool cancelled_ = false;
+  std::function<void()> abort_;
+};
+
+// Tries the request object first, then two more attempts in the page-access manner.
+// Gives the size (>= 1), or -1 when no size was found, the URL is blank, the probe was
+// cancelled or the size does not fit a signed 32-bit integer. A blank referer is sent
+// as "/".
+int ProbeRemoteSize(const std::string& url, const std::string& referer,
+                    ProbeCancel* cancel = nullptr);
 
 // The same probe through an automation request object only; -1 on any failure.
-int ProbeRemoteSizeCom(const std::string& url, const std::string& referer);
+int ProbeRemoteSizeCom(const std::string& url, const std::string& referer,
+                       ProbeCancel* cancel = nullptr);
 
 }  // namespace tv

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/task_paths.h"
 #include "platform/crypto.h"
 #include "tests/support/fault_server.h"
 #include "tests/support/nginx_server.h"
@@ -59,10 +60,10 @@ class DlCommand : public test::Sandbox {
   int Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
   // Waits until the saved download has a task file that claims some bytes.
   bool WaitForProgressSaved(pid_t pid) {
-    const auto config = dir() / "pack.zip!BT.Config";
+    const auto config = dir() / kTaskFile;
     for (int i = 0; i < 3000; ++i) {
       if (std::filesystem::exists(config)) {
-        const std::string text = ReadFile("pack.zip!BT.Config");
+        const std::string text = ReadFile(kTaskFile);
         const auto at = text.find("AlreadySize=");
         if (at != std::string::npos && text.compare(at, 14, "AlreadySize=0\n") != 0 &&
             text.compare(at, 15, "AlreadySize=0\r\n") != 0) {
@@ -83,11 +84,13 @@ class DlCommand : public test::Sandbox {
   }
   bool ArrivedWhole() const {
     return std::filesystem::exists(dir() / "pack.zip") && Sha(ReadFile("pack.zip")) == Sha(body_) &&
-           !std::filesystem::exists(dir() / "pack.zip!BT") &&
-           !std::filesystem::exists(dir() / "pack.zip!BT.Config");
+           !std::filesystem::exists(dir() / kPartial) &&
+           !std::filesystem::exists(dir() / kTaskFile);
   }
 
   static constexpr size_t kSize = 6 * 1024 * 1024 + 123;
+  const std::string kPartial = PartialPath("pack.zip");
+  const std::string kTaskFile = TaskFilePath(kPartial);
   std::string body_;
 };
 
@@ -119,7 +122,7 @@ TEST_F(DlCommand, KilledMidwayThenRunAgainResumes) {
   ASSERT_TRUE(WaitForProgressSaved(pid)) << Err();
   kill(pid, SIGKILL);
   EXPECT_EQ(Wait(pid), 128 + SIGKILL);
-  ASSERT_TRUE(std::filesystem::exists(dir() / "pack.zip!BT"));
+  ASSERT_TRUE(std::filesystem::exists(dir() / kPartial));
 
   // The same file from another address of the server: the address given now wins.
   EXPECT_EQ(Run({"-o", "pack.zip", fast.Url("pack.zip")}), 0) << Err();
@@ -136,7 +139,7 @@ TEST_F(DlCommand, CtrlCPausesAndRestartDiscards) {
   ASSERT_TRUE(WaitForProgressSaved(pid)) << Err();
   kill(pid, SIGINT);
   EXPECT_EQ(Wait(pid), 130) << Err();
-  EXPECT_TRUE(std::filesystem::exists(dir() / "pack.zip!BT.Config"));
+  EXPECT_TRUE(std::filesystem::exists(dir() / kTaskFile));
   EXPECT_NE(Err().find("paused"), std::string::npos);
 
   EXPECT_EQ(Run({"--restart", "-o", "pack.zip", nginx.Url("pack.zip")}), 0) << Err();
@@ -159,6 +162,69 @@ TEST_F(DlCommand, ServerThatIgnoresRangesNeverYieldsAFile) {
   EXPECT_FALSE(std::filesystem::exists(dir() / "pack.zip"));
   EXPECT_NE(Err().find(reinterpret_cast<const char*>(u8"应答状态 200")), std::string::npos)
       << Err();
+}
+
+// A second run for the same output, started while the first one downloads, leaves the
+// first run's files alone and says so, with or without --restart; the first run's
+// download is then taken up whole.
+TEST_F(DlCommand, SecondRunForTheSameOutputLeavesTheFirstAlone) {
+  test::NginxServer slow(dir() / "www", "100k"), fast(dir() / "www");
+  ASSERT_TRUE(slow.running()) << slow.error();
+  ASSERT_TRUE(fast.running()) << fast.error();
+  WriteFile("pack.zip", "the user's older file");
+  const pid_t first = Start({"-q", "-b", "64k", "-o", "pack.zip", slow.Url("pack.zip")});
+  ASSERT_TRUE(WaitForProgressSaved(first)) << Err();
+  const std::string partialBefore = ReadFile(kPartial);
+
+  for (const char* extra : {"-q", "--restart"}) {
+    SCOPED_TRACE(extra);
+    const pid_t second = Start({extra, "-o", "pack.zip", fast.Url("pack.zip")});
+    EXPECT_EQ(Wait(second, 30), 3);
+    EXPECT_NE(Err().find(reinterpret_cast<const char*>(u8"另一个下载正在使用此文件")),
+              std::string::npos)
+        << Err();
+    EXPECT_EQ(ReadFile("pack.zip"), "the user's older file");
+    ASSERT_TRUE(std::filesystem::exists(dir() / kPartial));
+    // Still the first run's file, never recreated at another size.
+    EXPECT_EQ(ReadFile(kPartial).size(), partialBefore.size());
+  }
+  kill(first, SIGINT);
+  EXPECT_EQ(Wait(first), 130) << Err();
+  EXPECT_EQ(Run({"-o", "pack.zip", fast.Url("pack.zip")}), 0) << Err();
+  EXPECT_NE(Err().find(reinterpret_cast<const char*>(u8"正在启动断点续传下载")), std::string::npos)
+      << Err();
+  EXPECT_TRUE(ArrivedWhole());
+  EXPECT_FALSE(std::filesystem::exists(dir() / LockFilePath(kPartial)));
+}
+
+TEST_F(DlCommand, FailedDownloadLeavesTheFileAlreadyThere) {
+  test::NginxServer nginx(dir() / "www");
+  ASSERT_TRUE(nginx.running()) << nginx.error();
+  WriteFile("pack.zip", "data\n");
+  EXPECT_EQ(Run({"--retries", "0", "-o", "pack.zip", nginx.Url("missing.zip")}), 1) << Err();
+  EXPECT_EQ(ReadFile("pack.zip"), "data\n");
+}
+
+// Ctrl-C while the server has accepted the connection but never answers: the run ends
+// at once and does not claim that anything was saved.
+TEST_F(DlCommand, CtrlCAgainstASilentServerEndsAtOnce) {
+  test::FaultServer server;
+  test::FaultRow silent;
+  silent.body = body_;
+  silent.headerDelay = std::chrono::seconds(120);
+  server.SetRow("/pack.zip", silent);
+  WriteFile("pack.zip", "the user's older file");
+  const pid_t pid = Start({"-o", "pack.zip", server.Url("/pack.zip")});
+  for (int i = 0; i < 1000 && server.RequestCount("/pack.zip") == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server.RequestCount("/pack.zip"), 1u);
+  kill(pid, SIGINT);
+  // Far below the server's silence and the receive time-out.
+  EXPECT_EQ(Wait(pid, 10), 130) << Err();
+  EXPECT_NE(Err().find("nothing was saved"), std::string::npos) << Err();
+  EXPECT_EQ(Err().find("resume"), std::string::npos) << Err();
+  EXPECT_EQ(ReadFile("pack.zip"), "the user's older file");
+  EXPECT_FALSE(std::filesystem::exists(dir() / kTaskFile));
 }
 
 }  // namespace

@@ -2,13 +2,15 @@
 // can misbehave (each must end as a failure that a later resume repairs), a resource
 // that changes between pause and resume, and output writes that fail.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
+#include <atomic>
+
+#include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/fault_server.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/gbk_assert.h"
 
 namespace tv {
@@ -27,11 +29,11 @@ class Download : public test::EngineFixture {
   }
 
   std::string Url() const { return server_.Url("/pack.zip"); }
-  static std::string Name(const char* suffix) {
-    return std::filesystem::path(u8"地图包.zip").string() + suffix;
+  static std::string Name(std::string_view suffix) {
+    return std::filesystem::path(u8"地图包.zip").string() + std::string(suffix);
   }
-  std::string OnDisk(const char* suffix = "") const { return ReadFile(Name(suffix)); }
-  bool Exists(const char* suffix = "") const {
+  std::string OnDisk(std::string_view suffix = "") const { return ReadFile(Name(suffix)); }
+  bool Exists(std::string_view suffix = "") const {
     return std::filesystem::exists(dir() / Name(suffix));
   }
 
@@ -64,8 +66,8 @@ class Download : public test::EngineFixture {
 
   // Every progress value of the task file counts only bytes that are on disk and right.
   void ExpectTaskFileTruthful() {
-    const std::string config = path_ + "!BT.Config";
-    const std::string partial = OnDisk("!BT");
+    const std::string config = TaskFilePath(PartialPath(path_));
+    const std::string partial = OnDisk(kPartialSuffix);
     ASSERT_EQ(partial.size(), kSize);
     const int n = std::stoi(profile::ReadString(config, "Task", "InitThreadCount", "0"));
     ASSERT_GE(n, 1);
@@ -94,14 +96,14 @@ TEST_F(Download, FreshDownloadArrivesWholeWithItsNotifications) {
   ASSERT_TRUE(WaitUntilReleased(id));
 
   EXPECT_EQ(Sha256(OnDisk()), Sha256(body_));
-  EXPECT_FALSE(Exists("!BT"));
-  EXPECT_FALSE(Exists("!BT.Config"));
+  EXPECT_FALSE(Exists(kPartialSuffix));
+  EXPECT_FALSE(Exists(kTaskFileSuffix));
   EXPECT_TRUE(HasStatus(99, "任务启动中,任务ID：1"));
   EXPECT_TRUE(HasStatus(7, "分配线程数量：3"));  // 0 threads became 3
   const auto last = LastStatus();
   EXPECT_EQ(last.code, 3);
   EXPECT_GBK_EQ(last.message, "下载完毕");
-  EXPECT_GBK_EQ(last.path, path_ + "!BT");
+  EXPECT_GBK_EQ(last.path, PartialPath(path_));
   // The finishing report: 100 percent, and no task left running for the total speed.
   const auto reports = progress();
   ASSERT_FALSE(reports.empty());
@@ -118,9 +120,20 @@ TEST_F(Download, FreshDownloadArrivesWholeWithItsNotifications) {
                                               "bytes=683008-1366015"}));
 }
 
+// How a row's download must end: its last status, whether its partial and task files
+// are left for a resume, and whether the next run against an honest server completes.
+struct End {
+  TaskStatus last = TaskStatus::Error;
+  bool filesLeft = true;
+  const char* lastMessage = nullptr;  // checked when given
+};
+
 struct FaultCase {
   const char* what;
   test::FaultRow fault;
+  End end = {};
+  bool probeToo = false;  // the size probe meets the fault as well
+  int threads = 5;
 };
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.what; }
 
@@ -135,20 +148,26 @@ class DownloadFaults : public Download, public ::testing::WithParamInterface<Fau
 // A misbehaving server ends the task as failed, never as complete, and the saved
 // progress is only ever bytes that are right; the next run repairs the download.
 TEST_P(DownloadFaults, FailWithoutDamageAndResumeToTheRightFile) {
-  server_.SetRow("/pack.zip", Faulty(GetParam().fault));
-  const int id = RunToEnd();
-  EXPECT_EQ(CountCode(3), 0) << GetParam().what;
-  EXPECT_EQ(LastStatus().code, 98);
+  const FaultCase& c = GetParam();
+  server_.SetRow("/pack.zip", c.probeToo ? c.fault : Faulty(c.fault));
+  const int id = RunToEnd(c.threads);
+  EXPECT_EQ(CountCode(3), 0) << c.what;
+  EXPECT_EQ(LastStatus().code, static_cast<int>(c.end.last));
+  if (c.end.lastMessage) EXPECT_GBK_EQ(LastStatus().message, c.end.lastMessage);
+  EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(id)), TaskOutcome::Failed);
   EXPECT_FALSE(Exists());
   EXPECT_FALSE(engine_.BT_TaskExists(static_cast<TaskId>(id)));  // the slot is free again
-  ExpectTaskFileTruthful();
+  // Bytes of a broken answer are kept only as far as they are right.
+  EXPECT_EQ(Exists(kPartialSuffix), c.end.filesLeft);
+  EXPECT_EQ(Exists(kTaskFileSuffix), c.end.filesLeft);
+  if (c.end.filesLeft) ExpectTaskFileTruthful();
 
   server_.SetRow("/pack.zip", Honest(body_));
   ClearStatuses();
   RunToEnd();
-  EXPECT_TRUE(HasStatus(1, "正在启动断点续传下载..."));
+  EXPECT_EQ(HasStatus(1, "正在启动断点续传下载..."), c.end.filesLeft);
   EXPECT_EQ(LastStatus().code, 3);
-  EXPECT_EQ(Sha256(OnDisk()), Sha256(body_)) << GetParam().what;
+  EXPECT_EQ(Sha256(OnDisk()), Sha256(body_)) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,7 +193,20 @@ INSTANTIATE_TEST_SUITE_P(
                     r.fault = test::Fault::Stall;
                     r.faultAfter = 50000;
                     r.delay = std::chrono::milliseconds(4000);
-                  })}));
+                  })},
+        // Every segment answer names another total than the size probe found: bytes of
+        // two versions are never kept for a resume.
+        FaultCase{"keeps changing",
+                  Row([](auto& r) { r.contentRange = "bytes 0-683007/3000000"; }),
+                  {TaskStatus::Error, false},
+                  false,
+                  3},
+        // No size, no task: it ends at once.
+        FaultCase{
+            "size probe not found",
+            Row([](auto& r) { r.status = 404; }),
+            {TaskStatus::SizeUnknown, false, "获取文件大小出错,无法下载,请检查该资源是否有效"},
+            true}));
 
 TEST_F(Download, ResourceChangedSincePauseStartsAfresh) {
   test::FaultRow first = Honest(body_, "\"v1\"");
@@ -182,8 +214,8 @@ TEST_F(Download, ResourceChangedSincePauseStartsAfresh) {
   first.faultAfter = 50000;
   server_.SetRow("/pack.zip", first);
   RunToEnd();
-  ASSERT_TRUE(Exists("!BT.Config"));
-  EXPECT_EQ(profile::ReadString(path_ + "!BT.Config", "Info", "ETag"), "\"v1\"");
+  ASSERT_TRUE(Exists(kTaskFileSuffix));
+  EXPECT_EQ(profile::ReadString(TaskFilePath(PartialPath(path_)), "Info", "ETag"), "\"v1\"");
 
   const std::string second = test::PatternBody(kSize, 2);
   server_.SetRow("/pack.zip", Honest(second, "\"v2\""));
@@ -198,26 +230,105 @@ TEST_F(Download, ResourceChangedSincePauseStartsAfresh) {
   EXPECT_TRUE(askedIfRange);
 }
 
-TEST_F(Download, ResourceThatKeepsChangingIsGivenUp) {
-  // Every segment answer names another total than the size probe found.
-  server_.SetRow("/pack.zip",
-                 Faulty(Row([](auto& r) { r.contentRange = "bytes 0-683007/3000000"; })));
-  engine_.BT_Download(Request(Url(), path_, 3));
-  ASSERT_TRUE(WaitUntilReleased(1));
-  EXPECT_EQ(LastStatus().code, 98);
+// A pause that arrives while the task starts afresh after a change of the resource ends
+// the task; the download does not go on by itself.
+TEST_F(Download, PauseDuringAChangedResourceRestartStands) {
+  test::FaultRow first = Honest(body_, "\"v1\"");
+  first.fault = test::Fault::CloseAfter;
+  first.faultAfter = 50000;
+  server_.SetRow("/pack.zip", first);
+  RunToEnd();
+  ASSERT_TRUE(Exists(kTaskFileSuffix));
+
+  const std::string second = test::PatternBody(kSize, 2);
+  server_.SetRow("/pack.zip", Honest(second, "\"v2\""));
+  ClearStatuses();
+  std::atomic<int> pausedId{0};
+  OnStatus([&](int id, int, const std::string& message) {
+    if (message == "服务器上的文件已更改,重新开始下载..." && pausedId.exchange(id) == 0)
+      engine_.BT_Pause(static_cast<TaskId>(id));
+  });
+  const int id = RunToEnd();
+  OnStatus(nullptr);
+  ASSERT_EQ(pausedId.load(), id);
   EXPECT_EQ(CountCode(3), 0);
-  // Bytes of two versions are never kept for a resume.
-  EXPECT_FALSE(Exists("!BT"));
-  EXPECT_FALSE(Exists("!BT.Config"));
+  EXPECT_EQ(LastStatus().code, 4);
+  EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(id)), TaskOutcome::Interrupted);
   EXPECT_FALSE(Exists());
+
+  ClearStatuses();
+  RunToEnd();
+  EXPECT_EQ(LastStatus().code, 3);
+  EXPECT_EQ(Sha256(OnDisk()), Sha256(second));
 }
 
-TEST_F(Download, SizeProbeFailureEndsTheTaskAtOnce) {
-  server_.SetRow("/pack.zip", Row([](auto& r) { r.status = 404; }));
-  RunToEnd();
-  EXPECT_EQ(LastStatus().code, 97);
-  EXPECT_GBK_EQ(LastStatus().message, "获取文件大小出错,无法下载,请检查该资源是否有效");
-  EXPECT_FALSE(Exists("!BT.Config"));
+// A task file is taken up for the file it names however either path is spelt; one that
+// names another file is refused and that file is never written.
+TEST_F(Download, ResumeMatchesTheFileNotItsSpelling) {
+  test::FaultRow broken = Honest(body_);
+  broken.fault = test::Fault::CloseAfter;
+  broken.faultAfter = 50000;
+  struct Row {
+    const char* what;
+    std::string firstPath;  // where the interrupted run downloaded
+    bool otherFile;         // the task file is then pointed at a copy elsewhere
+    bool resumes;
+  } rows[] = {
+      {"same spelling", path_, false, true},
+      {"another spelling", GbkPath(".\\sub\\..\\地图包.zip"), false, true},
+      {"another file", path_, true, false},
+  };
+  std::filesystem::create_directory(dir() / "sub");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    server_.SetRow("/pack.zip", broken);
+    std::filesystem::remove(dir() / Name(""));
+    ASSERT_GE(engine_.BT_Download(Request(Url(), row.firstPath)), 1);
+    ASSERT_TRUE(WaitUntilReleased(1));
+    ASSERT_TRUE(Exists(kTaskFileSuffix));
+    const std::string config = TaskFilePath(PartialPath(path_));
+    std::string elsewhere;
+    if (row.otherFile) {
+      std::filesystem::copy_file(dir() / Name(kPartialSuffix), dir() / "sub" / "copy!BT",
+                                 std::filesystem::copy_options::overwrite_existing);
+      elsewhere = ReadFile("sub/copy!BT");
+      profile::WriteString(config, "Task", "LocatName", GbkPath("sub\\copy!BT"));
+    }
+    server_.SetRow("/pack.zip", Honest(body_));
+    ClearStatuses();
+    const int id = engine_.BT_Download(Request(Url(), path_));
+    if (id >= 1) ASSERT_TRUE(WaitUntilReleased(id));
+    EXPECT_EQ(HasStatus(1, "正在启动断点续传下载..."), row.resumes);
+    if (row.resumes) {
+      EXPECT_EQ(LastStatus().code, 3);
+      EXPECT_EQ(Sha256(OnDisk()), Sha256(body_));
+    } else {
+      EXPECT_EQ(id, -1);
+      EXPECT_TRUE(HasStatus(98, "断点持续失败，原因：配置文件不存在，或被改过！"));
+      EXPECT_EQ(ReadFile("sub/copy!BT"), elsewhere);
+      std::filesystem::remove(dir() / Name(kPartialSuffix));
+      std::filesystem::remove(dir() / Name(kTaskFileSuffix));
+    }
+  }
+}
+
+// "?" and "*" in a name are plain characters: leftovers of another download that the
+// name would match as a pattern neither block this one nor are touched by it.
+TEST_F(Download, WildcardCharactersInANameAreNotPatterns) {
+  server_.SetRow("/pack.zip", Honest(body_));
+  WriteFile("ab.zip!BT", "another download's partial file");
+  WriteFile("ab.zip!BT.Config", "[Task]\nLocatName=elsewhere\n");
+  for (const char* name : {"a?.zip", "a*.zip"}) {
+    SCOPED_TRACE(name);
+    ClearStatuses();
+    const int id = engine_.BT_Download(Request(Url(), GbkPath(name)));
+    ASSERT_GE(id, 1);
+    ASSERT_TRUE(WaitUntilReleased(id));
+    EXPECT_EQ(LastStatus().code, 3);
+    EXPECT_EQ(Sha256(ReadFile(name)), Sha256(body_));
+  }
+  EXPECT_EQ(ReadFile("ab.zip!BT"), "another download's partial file");
+  EXPECT_EQ(ReadFile("ab.zip!BT.Config"), "[Task]\nLocatName=elsewhere\n");
 }
 
 TEST_F(Download, FailedWritesEndTheTaskAndAreNeverCounted) {
@@ -227,19 +338,15 @@ TEST_F(Download, FailedWritesEndTheTaskAndAreNeverCounted) {
   broken.faultAfter = 50000;
   server_.SetRow("/pack.zip", broken);
   RunToEnd();
-  ASSERT_TRUE(Exists("!BT.Config"));
+  ASSERT_TRUE(Exists(kTaskFileSuffix));
 
   // Writes beyond 300000 bytes now fail (the file-size limit of this process).
   server_.SetRow("/pack.zip", Honest(body_));
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit limit = old;
-  limit.rlim_cur = 300000;
-  setrlimit(RLIMIT_FSIZE, &limit);
   ClearStatuses();
-  RunToEnd();
-  setrlimit(RLIMIT_FSIZE, &old);
+  {
+    test::FileSizeLimit limit(300000);
+    RunToEnd();
+  }
   EXPECT_EQ(CountCode(3), 0);
   EXPECT_TRUE(HasStatus(98, "线程2 写入文件失败"));
   ExpectTaskFileTruthful();

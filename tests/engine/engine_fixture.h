@@ -81,9 +81,14 @@ class EngineFixture : public Sandbox {
     }
     return true;
   }
+  // Until the task is in `state`; false when `seconds` pass first.
+  bool WaitForState(int id, TaskState state, int seconds = 30) {
+    return WaitFor([&] { return Engine().slots[id - 1].task.state.load() == StateValue(state); },
+                   seconds);
+  }
   // Until the task's slot is free again (its last worker has finished it).
   bool WaitUntilReleased(int id, int seconds = 30) {
-    return WaitFor([&] { return Engine().slots[id - 1].task.state.load() == 90; }, seconds);
+    return WaitForState(id, TaskState::Free, seconds);
   }
 
   std::vector<StatusRecord> statuses() {

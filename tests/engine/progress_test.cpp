@@ -1,11 +1,11 @@
 // The arithmetic of the progress report: rounding, speed, percentage and the ticks on
 // which the task file is rewritten.
+#include "engine/progress.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
-
-#include "engine/task_table.h"
 
 namespace tv {
 namespace {

@@ -2,7 +2,9 @@
 // rules of BT_Download (address check, one task per path, nested and surplus starts).
 #include <gtest/gtest.h>
 
+#include "engine/task_paths.h"
 #include "engine/task_table.h"
+#include "platform/inet.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/fault_server.h"
 #include "tests/support/gbk_assert.h"
@@ -38,8 +40,8 @@ class TaskControl : public test::EngineFixture {
     EXPECT_TRUE(WaitFor([&] { return Engine().slots[id - 1].task.downloaded.load() > 0; }));
     return id;
   }
-  bool Exists(const char* suffix) const {
-    return std::filesystem::exists(dir() / (std::string("pack.zip") + suffix));
+  bool Exists(std::string_view suffix) const {
+    return std::filesystem::exists(dir() / ("pack.zip" + std::string(suffix)));
   }
   // Codes of the statuses so far, in order.
   std::vector<int> Codes() {
@@ -70,7 +72,7 @@ TEST_F(TaskControl, PauseSavesEverySegmentAndFreesTheSlot) {
   EXPECT_EQ(CountCode(4), 2);
   EXPECT_FALSE(engine_.BT_TaskExists(static_cast<TaskId>(id)));
   EXPECT_EQ(engine_.BT_GetTaskCount(), 1);
-  ASSERT_TRUE(Exists("!BT.Config"));
+  ASSERT_TRUE(Exists(kTaskFileSuffix));
 
   // Taken up again by the next start for the same path, in the freed slot.
   server_.SetRow("/slow.zip", [&] {
@@ -113,8 +115,8 @@ TEST_F(TaskControl, StopEndsTheWorkersAndDeletesTheFiles) {
   EXPECT_FALSE(engine_.BT_TaskExists(static_cast<TaskId>(id)));
   EXPECT_EQ(LastStatus().code, 6);
   EXPECT_GBK_EQ(LastStatus().message, "下载被停止！");
-  EXPECT_FALSE(Exists("!BT"));
-  EXPECT_FALSE(Exists("!BT.Config"));
+  EXPECT_FALSE(Exists(kPartialSuffix));
+  EXPECT_FALSE(Exists(kTaskFileSuffix));
   EXPECT_EQ(CountCode(3), 0);
 
   // A following start begins afresh.
@@ -132,7 +134,7 @@ TEST_F(TaskControl, StopLeavesPendingPausesAndFreeSlotsAlone) {
   EXPECT_TRUE(engine_.BT_Stop(static_cast<TaskId>(id)));
   EXPECT_EQ(CountCode(6), 0);
   ASSERT_TRUE(WaitUntilReleased(id));
-  EXPECT_TRUE(Exists("!BT.Config"));  // the pause was saved, not undone
+  EXPECT_TRUE(Exists(kTaskFileSuffix));  // the pause was saved, not undone
   EXPECT_TRUE(engine_.BT_Stop(static_cast<TaskId>(id)));
   EXPECT_EQ(CountCode(6), 0);
   // IDs out of range: false, and the message reaches the callback only for 255.
@@ -207,12 +209,13 @@ TEST_F(TaskControl, FreedSlotsAreReusedAndAFullTableRefuses) {
 
   // All 255 IDs taken by tasks that are still running (as far as the table says).
   Engine().taskCount = 255;
-  for (int i = 0; i < 255; ++i) Engine().slots[i].task.state = 4;
+  for (int i = 0; i < 255; ++i)
+    Engine().slots[i].task.state = StateValue(TaskState::PauseRequested);
   ClearStatuses();
   EXPECT_EQ(engine_.BT_Download(Request(server_.Url("/fast.zip"), GbkPath("f3"))), -1);
   EXPECT_EQ(LastStatus().id, 255);
   EXPECT_EQ(LastStatus().code, 98);
-  EXPECT_FALSE(std::filesystem::exists(dir() / "f3!BT"));
+  EXPECT_FALSE(std::filesystem::exists(dir() / PartialPath("f3")));
 }
 
 TEST_F(TaskControl, ShutdownSavesRunningDownloadsBeforeEmptyingTheTables) {
@@ -222,12 +225,50 @@ TEST_F(TaskControl, ShutdownSavesRunningDownloadsBeforeEmptyingTheTables) {
   EXPECT_EQ(engine_.BT_GetTaskCount(), 0);
   EXPECT_EQ(Engine().slots[id - 1].threadsRunning.load(), 0);
   EXPECT_TRUE(HasStatus(4, "下载被暂停"));
-  EXPECT_TRUE(Exists("!BT.Config"));  // taken up again by the next start
+  EXPECT_TRUE(Exists(kTaskFileSuffix));  // taken up again by the next start
   Initialise();
   ASSERT_EQ(engine_.BT_Download(Request(server_.Url("/fast.zip"), path_)), 1);
   ASSERT_TRUE(WaitUntilReleased(1));
   EXPECT_TRUE(HasStatus(1, "正在启动断点续传下载..."));
   EXPECT_EQ(Sha256(ReadFile("pack.zip")), Sha256(body_));
+}
+
+// Pause and stop reach a task whose size probe waits on a server that has accepted the
+// connection and never answers; nothing is saved and the file already at the target stays.
+TEST_F(TaskControl, PauseAndStopEndAWaitingSizeProbe) {
+  inet::SetTimeouts({std::chrono::milliseconds(2000), std::chrono::seconds(30)});
+  test::FaultRow silent;
+  silent.body = body_;
+  silent.headerDelay = std::chrono::seconds(60);
+  server_.SetRow("/silent.zip", silent);
+  struct Row {
+    const char* what;
+    bool stop;
+    TaskOutcome outcome;
+    int lastCode;
+  } rows[] = {{"pause", false, TaskOutcome::Interrupted, 4},
+              {"stop", true, TaskOutcome::Stopped, 6}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    WriteFile("pack.zip", "the user's older file");
+    const size_t before = server_.RequestCount("/silent.zip");
+    const int id = engine_.BT_Download(Request(server_.Url("/silent.zip"), path_));
+    ASSERT_GE(id, 1);
+    ASSERT_TRUE(WaitFor([&] { return server_.RequestCount("/silent.zip") > before; }, 10));
+    if (row.stop) {
+      EXPECT_TRUE(engine_.BT_Stop(static_cast<TaskId>(id)));
+    } else {
+      EXPECT_TRUE(engine_.BT_Pause(static_cast<TaskId>(id)));
+    }
+    // Far below the receive time-out of the probe.
+    ASSERT_TRUE(WaitUntilReleased(id, 5));
+    EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(id)), row.outcome);
+    EXPECT_EQ(LastStatus().code, row.lastCode);
+    EXPECT_EQ(server_.RequestCount("/silent.zip"), before + 1);  // no further probe
+    EXPECT_EQ(ReadFile("pack.zip"), "the user's older file");
+    EXPECT_FALSE(Exists(kPartialSuffix));
+    EXPECT_FALSE(Exists(kTaskFileSuffix));
+  }
 }
 
 TEST(EngineSetup, InitialisationRules) {

@@ -44,7 +44,7 @@ class TaskFile : public test::EngineFixture {
     slot.task.downloaded = 41960;
     slot.task.elapsed = 17;
     slot.task.startTime = 1700000000;
-    slot.task.state = 4;
+    slot.task.state = StateValue(TaskState::PauseRequested);
     slot.etag = "\"5f3c-1a2b\"";
     slot.lastModified = "Wed, 21 Oct 2015 07:28:00 GMT";
     slot.taskFileRetired = false;

@@ -46,10 +46,18 @@ TEST_F(ProfileTest, ReadsTheWindowsLayoutTolerantly) {
       {"Info", "Thread2", "-1"},
       {"缺少", "Url", "-1"},
   };
-  for (const Row& row : rows)
+  const Snapshot snapshot(Ini());
+  for (const Row& row : rows) {
     EXPECT_GBK_EQ(ReadString(Ini(), row.section, row.key, "-1"), row.expected)
         << row.section << "/" << row.key;
+    EXPECT_GBK_EQ(snapshot.Read(row.section, row.key, "-1"), row.expected)
+        << row.section << "/" << row.key;
+  }
   EXPECT_GBK_EQ(ReadString(GbkPath("缺少.Config"), "Task", "Url", "-1"), "-1");
+  EXPECT_GBK_EQ(Snapshot(GbkPath("缺少.Config")).Read("Task", "Url", "-1"), "-1");
+  // The snapshot holds the file as it was read.
+  ASSERT_TRUE(WriteString(Ini(), "Task", "Size", "1"));
+  EXPECT_EQ(snapshot.Read("Task", "Size"), "20480");
 }
 
 TEST_F(ProfileTest, CaseFoldingLeavesDoubleByteCharactersAlone) {

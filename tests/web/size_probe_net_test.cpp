@@ -1,7 +1,12 @@
 // The remote size probe against the fault server: the request-object path, the fallback
 // and its one retry, and the totals that count or do not.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <chrono>
+#include <thread>
+
+#include "platform/inet.h"
 #include "tests/support/fault_server.h"
 #include "web/size_probe.h"
 
@@ -86,6 +91,49 @@ TEST_F(SizeProbeTest, BadAddressesGiveMinusOne) {
   server_.SetRow("/bare", FaultRow{.body = "12345"});
   EXPECT_EQ(ProbeRemoteSize(server_.HostPort() + "/bare", ""), 5);
   EXPECT_EQ(server_.RequestCount("/bare"), 1u);
+}
+
+// The highest resident memory of this process so far, in KiB.
+long PeakResidentKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A server that ignores the range sends the whole file; every attempt closes it after
+// the headers, so memory stays flat however large the file is.
+TEST_F(SizeProbeTest, AnAnswerThatIsNoRangeIsNeverRead) {
+  constexpr size_t kLarge = 160u << 20;
+  server_.SetRow("/large", FaultRow{.body = test::PatternBody(kLarge), .honourRange = false});
+  const long before = PeakResidentKb();
+  EXPECT_EQ(ProbeRemoteSize(server_.Url("/large"), "/"), -1);
+  EXPECT_EQ(server_.RequestCount("/large"), 3u);
+  EXPECT_LT(PeakResidentKb() - before, 32L * 1024) << "KiB more at the peak";
+}
+
+// Cancelling from another thread ends the wait on a server that accepted the
+// connection and never answers, and no further attempt starts.
+TEST_F(SizeProbeTest, CancelEndsAProbeThatWaitsForAnAnswer) {
+  inet::SetTimeouts({std::chrono::milliseconds(2000), std::chrono::seconds(60)});
+  server_.SetRow("/silent", FaultRow{.body = "abc", .headerDelay = std::chrono::seconds(60)});
+  ProbeCancel cancel;
+  std::thread canceller([&] {
+    for (int i = 0; i < 500 && server_.RequestCount("/silent") == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    cancel.Cancel();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ProbeRemoteSize(server_.Url("/silent"), "/", &cancel), -1);
+  canceller.join();
+  // Far below the receive time-out of 60 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(server_.RequestCount("/silent"), 1u);
+  // A cancelled probe stays cancelled until reset.
+  server_.SetRow("/f", FaultRow{.body = "12345"});
+  EXPECT_EQ(ProbeRemoteSize(server_.Url("/f"), "/", &cancel), -1);
+  cancel.Reset();
+  EXPECT_EQ(ProbeRemoteSize(server_.Url("/f"), "/", &cancel), 5);
+  inet::SetTimeouts({});
 }
 
 }  // namespace
