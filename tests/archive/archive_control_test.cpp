@@ -325,5 +325,116 @@ TEST_F(ArchiveControlTest, FailedExtractionLeavesTheGameFileWhole) {
             (std::map<std::string, std::string>{{"Map1.zip", "the game's own map"}}));
 }
 
+// Extraction back of archives with entry counts around the classic records' limit.
+class ManyEntriesTest : public ArchiveControlTest {
+ protected:
+  size_t CountFiles(const fs::path& folder) {
+    size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      count += entry.is_regular_file() ? 1 : 0;
+    return count;
+  }
+  std::string PeerCount(const fs::path& archive) {
+    std::string out;
+    EXPECT_EQ(test::RunCommand(test::Python() +
+                                   " -c 'import sys, zipfile; "
+                                   "print(len(zipfile.ZipFile(sys.argv[1]).infolist()))' " +
+                                   test::Quote(archive),
+                               &out),
+              0)
+        << out;
+    return out;
+  }
+};
+
+TEST_F(ManyEntriesTest, MoreThan65535EntriesAreWrittenWithZip64AndReadBackWhole) {
+  // 256 folders of 255 files: 65,536 entries.
+  for (int f = 0; f < 256; ++f) {
+    const fs::path folder = dir() / "src" / std::to_string(f);
+    fs::create_directories(folder);
+    for (int i = 0; i < 255; ++i) std::ofstream(folder / std::to_string(i)) << f << '/' << i;
+  }
+  ASSERT_EQ(zip_.MakeZip(GbkPath("src"), GbkPath("many.zip")), 1);
+  std::string out;
+  EXPECT_EQ(test::RunCommand("unzip -tq " + test::Quote(dir() / "many.zip"), &out), 0) << out;
+  EXPECT_EQ(PeerCount(dir() / "many.zip"), "65536\n");
+
+  ASSERT_EQ(zip_.ExtractZip(GbkPath("many.zip"), GbkPath("copy")), 1);
+  EXPECT_EQ(CountFiles(dir() / "copy"), 65280u);
+  EXPECT_EQ(ReadFile("copy/255/254"), "255/254");
+}
+
+TEST_F(ManyEntriesTest, ExactlyTheClassicLimitOf65535EntriesIsReadWhole) {
+  std::string out;
+  ASSERT_EQ(test::RunCommand(test::Python() +
+                                 " -c 'import sys, zipfile\n"
+                                 "with zipfile.ZipFile(sys.argv[1], \"w\") as z:\n"
+                                 "  for i in range(65535): z.writestr(\"%d/%d\" % (i // 256, i), "
+                                 "str(i))' " +
+                                 test::Quote(dir() / "limit.zip"),
+                             &out),
+            0)
+      << out;
+  ASSERT_EQ(zip_.ExtractZip(GbkPath("limit.zip"), GbkPath("copy")), 1);
+  EXPECT_EQ(CountFiles(dir() / "copy"), 65535u);
+  EXPECT_EQ(ReadFile("copy/255/65534"), "65534");
+}
+
+// Archives of a few entries with ZIP64 records that their sizes do not need; members over
+// 4 GiB are left out as too slow to make here, and share these records.
+TEST_F(ArchiveControlTest, ReadsZip64RecordsWhereverPresent) {
+  WriteFile("src/a.txt", "alpha");
+  WriteFile("src/sub/b.txt", std::string(70000, 'b'));
+  const struct {
+    const char* archive;
+    std::string command;
+  } cases[] = {
+      {"infozip64.zip",
+       "cd " + test::Quote(dir() / "src") + " && zip -q -r -fz ../infozip64.zip ."},
+      {"python64.zip",
+       test::Python() +
+           " -c 'import sys, zipfile\n"
+           "with zipfile.ZipFile(sys.argv[1], \"w\", zipfile.ZIP_DEFLATED) as z:\n"
+           "  for n, d in [(\"a.txt\", b\"alpha\"), (\"sub/b.txt\", b\"b\" * 70000)]:\n"
+           "    with z.open(n, \"w\", force_zip64=True) as f: f.write(d)' " +
+           test::Quote(dir() / "python64.zip")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    std::string out;
+    ASSERT_EQ(test::RunCommand(c.command, &out), 0) << out;
+    fs::remove_all(dir() / "copy");
+    ASSERT_EQ(zip_.ExtractZip(GbkPath(c.archive), GbkPath("copy")), 1);
+    EXPECT_EQ(ReadFile("copy/a.txt"), "alpha");
+    EXPECT_EQ(ReadFile("copy/sub/b.txt"), std::string(70000, 'b'));
+  }
+}
+
+TEST_F(ArchiveControlTest, NamesWithoutGbkFormAreWrittenAsFlaggedUtf8) {
+  WriteFile(Utf8(u8"src/地图.txt"), "gbk");
+  WriteFile(Utf8(u8"src/😀.txt"), "smile");
+  WriteFile(Utf8(u8"src/맵/地图.txt"), "below a korean folder");
+  ASSERT_EQ(zip_.MakeZip(GbkPath("src"), GbkPath("out.zip")), 1);
+  std::string out;
+  EXPECT_EQ(test::RunCommand("unzip -tq " + test::Quote(dir() / "out.zip"), &out), 0) << out;
+  std::map<std::string, bool> flags;
+  for (const PeerEntry& e : PeerList(dir() / "out.zip")) flags[e.name] = e.utf8;
+  EXPECT_EQ(flags, (std::map<std::string, bool>{{std::string("地图.txt"), false},
+                                                {Utf8(u8"😀.txt"), true},
+                                                {Utf8(u8"맵/"), true},
+                                                {Utf8(u8"맵/地图.txt"), true}}));
+}
+
+TEST_F(ArchiveControlTest, LinksToFoldersAreNotFollowed) {
+  WriteFile("src/LEVELS/map.txt", "map");
+  WriteFile("elsewhere/secret.txt", "outside the tree");
+  fs::create_directory_symlink("..", dir() / "src/LEVELS/loop");
+  fs::create_directory_symlink(dir() / "elsewhere", dir() / "src/away");
+  ASSERT_EQ(zip_.MakeZip(GbkPath("src"), GbkPath("out.zip")), 1);
+  std::vector<std::string> names;
+  for (const PeerEntry& e : PeerList(dir() / "out.zip")) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"LEVELS/", "LEVELS/map.txt"}));
+}
+
 }  // namespace
 }  // namespace tv
