@@ -4,6 +4,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <vector>
 
 #include "archive/archive_control.h"
@@ -20,7 +23,8 @@ constexpr std::uint32_t kEncryptedFlag = 1;
 
 struct Entry {
   zipdir::Entry stored;
-  std::string name;  // GBK
+  std::string name;  // GBK, "?" for each character GBK cannot hold
+  std::string utf8;  // the UTF-8 name when GBK cannot hold it; the entry is written natively
   bool folder = false;
 };
 
@@ -41,8 +45,12 @@ bool ReadEntries(files::File& file, std::int64_t size, std::vector<Entry>& entri
   if (!zipdir::ReadDirectory(file, size, stored)) return false;
   for (zipdir::Entry& s : stored) {
     Entry entry;
-    if (!zipnames::ToGbk(s.rawName, s.flags, entry.name) || !zipnames::IsSafe(entry.name))
-      return false;
+    if (!zipnames::ToGbk(s.rawName, s.flags, entry.name)) {
+      if (!zipnames::IsUtf8(s.rawName)) return false;  // flagged UTF-8 but damaged
+      entry.utf8 = s.rawName;
+    }
+    // "?" keeps every separator and dot of the name, so the check holds for both forms.
+    if (!zipnames::IsSafe(entry.name)) return false;
     entry.folder = zipnames::IsFolderEntry(entry.name);
     entry.stored = std::move(s);
     entries.push_back(std::move(entry));
@@ -69,14 +77,17 @@ class Inflater {
   bool ready_ = false;
 };
 
-// Copies or inflates the entry's content into `out`; true only for the whole content of
+// Takes the content as it comes; false when it could not be written.
+using Sink = std::function<bool(const char* data, size_t size)>;
+
+// Copies or inflates the entry's content into a sink; true only for the whole content of
 // the recorded size and checksum.
 class ContentReader {
  public:
   ContentReader(files::File& archive, std::int64_t archiveSize)
       : archive_(archive), archiveSize_(archiveSize) {}
 
-  bool CopyTo(const zipdir::Entry& entry, files::File& out) {
+  bool CopyTo(const zipdir::Entry& entry, const Sink& out) {
     std::uint64_t offset = 0;
     if ((entry.flags & kEncryptedFlag) || (entry.method != 0 && entry.method != Z_DEFLATED) ||
         !inflater_.ready() || !zipdir::ContentOffset(archive_, archiveSize_, entry, offset) ||
@@ -104,14 +115,14 @@ class ContentReader {
   }
 
  private:
-  bool Emit(files::File& out, const char* data, size_t n, uLong& crc, std::uint64_t& written) {
+  bool Emit(const Sink& out, const char* data, size_t n, uLong& crc, std::uint64_t& written) {
     crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(n));
     written += n;
     // Past the recorded size the content is wrong anyway: stop before filling the disk.
-    return written <= limit_ && out.Write(data, n);
+    return written <= limit_ && out(data, n);
   }
 
-  bool Inflate(files::File& out, size_t n, uLong& crc, std::uint64_t& written, bool& ended) {
+  bool Inflate(const Sink& out, size_t n, uLong& crc, std::uint64_t& written, bool& ended) {
     z_stream& z = inflater_.stream();
     z.next_in = reinterpret_cast<Bytef*>(in_.data());
     z.avail_in = static_cast<uInt>(n);
@@ -142,8 +153,18 @@ class ContentReader {
 class Extractor {
  public:
   Extractor(files::File& archive, std::int64_t archiveSize, std::string folder)
-      : content_(archive, archiveSize), folder_(std::move(folder)) {}
+      : content_(archive, archiveSize), folder_(std::move(folder)) {
+    nativeFolderKnown_ = files::ToNative(folder_, nativeFolder_);
+  }
 
+  std::string Target(const Entry& entry) const { return zipnames::TargetPath(folder_, entry.name); }
+
+  bool Write(const Entry& entry, const std::string& target) {
+    if (!entry.utf8.empty()) return WriteNative(entry);
+    return entry.folder ? WriteFolder(target) : WriteFile(target, entry.stored);
+  }
+
+ private:
   bool WriteFolder(const std::string& target) {
     return files::IsDirectory(target) || files::CreateDirs(target);
   }
@@ -157,19 +178,47 @@ class Extractor {
     }
     const std::string temp = target + kTempSuffix;
     files::File out;
-    bool ok = out.Open(temp, files::File::Mode::ReadWrite, files::File::Create::CreateAlways) &&
-              content_.CopyTo(entry, out);
+    bool ok =
+        out.Open(temp, files::File::Mode::ReadWrite, files::File::Create::CreateAlways) &&
+        content_.CopyTo(entry, [&out](const char* data, size_t n) { return out.Write(data, n); });
     out.Close();
     if (ok && files::ReplaceFile(temp, target)) return true;
     files::DeleteFile(temp);
     return false;
   }
 
-  std::string Target(const Entry& entry) const { return zipnames::TargetPath(folder_, entry.name); }
+  // A name GBK cannot hold has no core path, so it is written by its UTF-8 name below
+  // the folder's native path, the same way: a temporary file renamed over the target.
+  bool WriteNative(const Entry& entry) {
+    if (!nativeFolderKnown_) return false;
+    std::u8string relative(entry.utf8.begin(), entry.utf8.end());
+    for (char8_t& c : relative)
+      if (c == u8'\\') c = u8'/';
+    const std::filesystem::path target = nativeFolder_ / std::filesystem::path(relative);
+    std::error_code ec;
+    if (entry.folder) {
+      std::filesystem::create_directories(target, ec);
+      return std::filesystem::is_directory(target, ec);
+    }
+    std::filesystem::create_directories(target.parent_path(), ec);
+    std::filesystem::path temp = target;
+    temp += kTempSuffix;
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    bool ok = out && content_.CopyTo(entry.stored, [&out](const char* data, size_t n) {
+      return static_cast<bool>(out.write(data, static_cast<std::streamsize>(n)));
+    });
+    out.close();
+    ok = ok && !out.fail();
+    if (ok) std::filesystem::rename(temp, target, ec);
+    if (ok && !ec) return true;
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
 
- private:
   ContentReader content_;
   std::string folder_;
+  std::filesystem::path nativeFolder_;
+  bool nativeFolderKnown_ = false;
   std::string lastParent_;
 };
 
@@ -196,9 +245,7 @@ int ArchiveControl::ExtractZip(const std::string& archive, const std::string& fo
     Extractor extractor(file, size, folder);
     for (size_t i = 0; i < entries.size(); ++i) {
       const std::string target = extractor.Target(entries[i]);
-      const bool ok = entries[i].folder ? extractor.WriteFolder(target)
-                                        : extractor.WriteFile(target, entries[i].stored);
-      if (!ok) return 0;
+      if (!extractor.Write(entries[i], target)) return 0;
       Report(ExtractProgress, target, Percent(i, entries.size()));
     }
     return 1;

@@ -59,7 +59,8 @@ bool ListTree(const fs::path& native, const std::string& path, const Prefix& pre
   std::vector<Folder> folders;
   for (fs::directory_iterator it(native, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->path() == skip) continue;
-    const std::string utf8Name = it->path().filename().string();
+    const std::u8string u8Name = it->path().filename().u8string();
+    const std::string utf8Name(u8Name.begin(), u8Name.end());
     bool gbkNamed = false;
     const std::string name = codepage::Utf8ToGbkText(utf8Name, &gbkNamed);
     std::error_code statEc;

@@ -410,7 +410,7 @@ TEST_F(ArchiveControlTest, ReadsZip64RecordsWhereverPresent) {
   }
 }
 
-TEST_F(ArchiveControlTest, NamesWithoutGbkFormAreWrittenAsFlaggedUtf8) {
+TEST_F(ArchiveControlTest, NamesWithoutGbkFormAreWrittenAsFlaggedUtf8AndReadBack) {
   WriteFile(Utf8(u8"src/地图.txt"), "gbk");
   WriteFile(Utf8(u8"src/😀.txt"), "smile");
   WriteFile(Utf8(u8"src/맵/地图.txt"), "below a korean folder");
@@ -423,6 +423,9 @@ TEST_F(ArchiveControlTest, NamesWithoutGbkFormAreWrittenAsFlaggedUtf8) {
                                                 {Utf8(u8"😀.txt"), true},
                                                 {Utf8(u8"맵/"), true},
                                                 {Utf8(u8"맵/地图.txt"), true}}));
+
+  ASSERT_EQ(zip_.ExtractZip(GbkPath("out.zip"), GbkPath("copy")), 1);
+  EXPECT_EQ(test::TreeOf(dir() / "copy"), test::TreeOf(dir() / "src"));
 }
 
 TEST_F(ArchiveControlTest, LinksToFoldersAreNotFollowed) {
