@@ -380,11 +380,47 @@ TEST_F(ManyEntriesTest, ExactlyTheClassicLimitOf65535EntriesIsReadWhole) {
   EXPECT_EQ(ReadFile("copy/255/65534"), "65534");
 }
 
-// Archives of a few entries with ZIP64 records that their sizes do not need; members over
-// 4 GiB are left out as too slow to make here, and share these records.
+// Rewrites a small archive the way one over 4 GiB must be written: every size and local
+// header offset in ZIP64 extra fields (0xFFFFFFFF in the headers), and ZIP64 end records.
+// UTF-8 (u8): Python reads its source as UTF-8.
+const char8_t* const kAllZip64Script =
+    u8R"PY(
+import io, struct, sys, zipfile
+buf = io.BytesIO()
+with zipfile.ZipFile(buf, 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('a.txt', b'alpha')
+    z.writestr('sub/b.txt', b'b' * 70000)
+data = buf.getvalue()
+end = data.rfind(b'PK\x05\x06')
+size, offset = struct.unpack('<II', data[end + 12:end + 20])
+directory, at, count = b'', offset, 0
+while at < offset + size:
+    h = bytearray(data[at:at + 46])
+    n, e, c = struct.unpack('<HHH', h[28:34])
+    rest = data[at + 46:at + 46 + n + e + c]
+    csize, usize = struct.unpack('<II', h[20:28])
+    local, = struct.unpack('<I', h[42:46])
+    extra = struct.pack('<HHQQQ', 1, 24, usize, csize, local)
+    h[20:28] = struct.pack('<II', 0xFFFFFFFF, 0xFFFFFFFF)
+    h[42:46] = struct.pack('<I', 0xFFFFFFFF)
+    h[30:32] = struct.pack('<H', e + len(extra))
+    directory += bytes(h) + rest[:n + e] + extra + rest[n + e:]
+    at += 46 + n + e + c
+    count += 1
+body = data[:offset]
+record = struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 0, 0, count, count,
+                     len(directory), len(body))
+locator = struct.pack('<IIQI', 0x07064b50, 0, len(body) + len(directory), 1)
+classic = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+open(sys.argv[1], 'wb').write(body + directory + record + locator + classic)
+)PY";
+
+// Archives of a few entries with ZIP64 records that their sizes do not need. Members and
+// offsets over 4 GiB are too slow to make here; the last archive carries their records.
 TEST_F(ArchiveControlTest, ReadsZip64RecordsWhereverPresent) {
   WriteFile("src/a.txt", "alpha");
   WriteFile("src/sub/b.txt", std::string(70000, 'b'));
+  WriteFile("all_zip64.py", Utf8(kAllZip64Script));
   const struct {
     const char* archive;
     std::string command;
@@ -398,6 +434,9 @@ TEST_F(ArchiveControlTest, ReadsZip64RecordsWhereverPresent) {
            "  for n, d in [(\"a.txt\", b\"alpha\"), (\"sub/b.txt\", b\"b\" * 70000)]:\n"
            "    with z.open(n, \"w\", force_zip64=True) as f: f.write(d)' " +
            test::Quote(dir() / "python64.zip")},
+      {"all64.zip", test::Python() + " " + test::Quote(dir() / "all_zip64.py") + " " +
+                        test::Quote(dir() / "all64.zip") + " && unzip -tq " +
+                        test::Quote(dir() / "all64.zip")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.archive);
