@@ -5,12 +5,12 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/host_services.h"
 #include "common/text_routines.h"
 #include "engine/download_worker.h"
 #include "engine/task_file.h"
 #include "engine/task_table.h"
 #include "platform/files.h"
+#include "platform/host_services.h"
 #include "web/size_probe.h"
 
 namespace tv {
