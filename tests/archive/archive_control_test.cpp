@@ -364,20 +364,43 @@ TEST_F(ManyEntriesTest, MoreThan65535EntriesAreWrittenWithZip64AndReadBackWhole)
   EXPECT_EQ(ReadFile("copy/255/254"), "255/254");
 }
 
-TEST_F(ManyEntriesTest, ExactlyTheClassicLimitOf65535EntriesIsReadWhole) {
-  std::string out;
-  ASSERT_EQ(test::RunCommand(test::Python() +
-                                 " -c 'import sys, zipfile\n"
-                                 "with zipfile.ZipFile(sys.argv[1], \"w\") as z:\n"
-                                 "  for i in range(65535): z.writestr(\"%d/%d\" % (i // 256, i), "
-                                 "str(i))' " +
-                                 test::Quote(dir() / "limit.zip"),
-                             &out),
-            0)
-      << out;
-  ASSERT_EQ(zip_.ExtractZip(GbkPath("limit.zip"), GbkPath("copy")), 1);
-  EXPECT_EQ(CountFiles(dir() / "copy"), 65535u);
-  EXPECT_EQ(ReadFile("copy/255/65534"), "65534");
+// `python3 -c SCRIPT ARCHIVE COUNT CLASSIC`: COUNT entries "<i / 256>/<i>" holding "<i>";
+// with CLASSIC the ZIP64 end records are replaced by a classic one counting 0xFFFF, as
+// writers without those records (this program's own, once) leave a larger archive.
+const char* const kCountScript =
+    "import struct, sys, zipfile\n"
+    "path, count, classic = sys.argv[1], int(sys.argv[2]), sys.argv[3] == \"1\"\n"
+    "with zipfile.ZipFile(path, \"w\") as z:\n"
+    "  for i in range(count): z.writestr(\"%d/%d\" % (i // 256, i), str(i))\n"
+    "if classic:\n"
+    "  data = open(path, \"rb\").read()\n"
+    "  z64 = data.rfind(b\"PK\\x06\\x06\")\n"
+    "  size, offset = struct.unpack(\"<QQ\", data[z64 + 40:z64 + 56])\n"
+    "  end = struct.pack(\"<IHHHHIIH\", 0x06054b50, 0, 0, 0xFFFF, 0xFFFF, size, offset, 0)\n"
+    "  open(path, \"wb\").write(data[:z64] + end)\n";
+
+TEST_F(ManyEntriesTest, TheClassicLimitAndCountsBeyondItWithoutZip64AreReadWhole) {
+  const struct {
+    const char* name;
+    int count;
+    bool classic;
+  } cases[] = {{"exactly 65535", 65535, false}, {"65537 without ZIP64", 65537, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    ASSERT_EQ(test::RunCommand(test::Python() + " -c " + test::Quote(kCountScript) + " " +
+                                   test::Quote(dir() / "many.zip") + " " + std::to_string(c.count) +
+                                   (c.classic ? " 1" : " 0"),
+                               &out),
+              0)
+        << out;
+    fs::remove_all(dir() / "copy");
+    ASSERT_EQ(zip_.ExtractZip(GbkPath("many.zip"), GbkPath("copy")), 1);
+    EXPECT_EQ(CountFiles(dir() / "copy"), static_cast<size_t>(c.count));
+    const int last = c.count - 1;
+    EXPECT_EQ(ReadFile("copy/" + std::to_string(last / 256) + "/" + std::to_string(last)),
+              std::to_string(last));
+  }
 }
 
 // Rewrites a small archive the way one over 4 GiB must be written: every size and local
