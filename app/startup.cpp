@@ -4,6 +4,7 @@
 #include "common/text_routines.h"
 #include "download_ui/download_globals.h"
 #include "maps/map_catalogue.h"
+#include "maps/map_workflows.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
@@ -26,14 +27,16 @@ std::string ForumPageUrl() {
 void RunCreationSteps(const CreationHooks& hooks) {
   ui::Controls& ui = ui::TheControls();
   if (hooks.attachSkin) hooks.attachSkin(kSkinNumber);
-  files::CreateDir(
-      PackDir());  // an existing folder is fine; a failure shows later as missing packs
+  if (!EnsurePackDir())
+    ui::ShowMessage(
+        "无法创建地图包文件夹：\r\n" + PackDir() +
+            "\r\n地图的备份、下载和安装都无法进行。请把本程序放到名称只含中英文的文件夹里再运行。",
+        "信息：");
   ui::TheHost().OpenWebPage(ForumPageUrl());
 
   std::string found = registry::ReadUserText(kGameKeyValue);
   if (found.empty()) {
-    ui::ShowMessage("游戏都没有修改个屁！,如果你有的话，那就手动选择目录吧！ 俺木木可找不到呢！",
-                    "信息：");
+    AskForGameFolder();
   } else {
     ui.SetPaneText(kMainWindow, "状态条1", 1, found);
   }

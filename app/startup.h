@@ -13,7 +13,8 @@ inline constexpr int kSkinNumber = 19;
 // The maker's forum thread, opened in the browser at every start.
 std::string ForumPageUrl();
 
-// Creation steps, in order: the skin, the pack folder, the forum page, the game directory
+// Creation steps, in order: the skin, the pack folder (a message when it cannot be made),
+// the forum page, the game directory
 // from the registry (a message when there is none), the default map, then the download
 // window loaded hidden.
 struct CreationHooks {

@@ -17,9 +17,9 @@
 #include <future>
 
 #include "app/folder_dialog.h"
-#include "app/window_builder.h"
 #include "app/message_dialog.h"
 #include "app/picture_box.h"
+#include "app/window_builder.h"
 #include "platform/codepage.h"
 #include "platform/shell.h"
 

@@ -19,15 +19,21 @@ class ArchiveControl {
 
   // Archives `source` (a folder: its content, entry names relative to it with "/"; a
   // file: one entry with its bare name) into `archive`. Entry names are GBK without the
-  // UTF-8 flag. 1 on success, 0 on failure, -1 when an argument is empty or `source`
-  // does not exist. The archive is written beside its final name and renamed into place
-  // only when complete, so a failure leaves an existing archive of that name untouched.
+  // UTF-8 flag, except names GBK cannot hold (or lying below a folder whose name it cannot
+  // hold): those are UTF-8 with the flag. Links to folders are left out, with nothing in
+  // their place; links to files are stored as the files they point to. ZIP64 records are
+  // written where the archive needs them (65,535 entries or more, sizes or offsets of
+  // 4 GiB). 1 on success, 0 on failure, -1 when an argument is empty or `source` does not
+  // exist. The archive is written beside its final name and renamed into place only when
+  // complete, so a failure leaves an existing archive of that name untouched.
   int MakeZip(const std::string& source, const std::string& archive);
 
   // Extracts `archive` into `folder` (created when missing), replacing existing files,
-  // read-only ones included. Names flagged UTF-8 are read as UTF-8, others as GBK. Each
-  // file is written beside its target and renamed over it once complete. An archive with
-  // an entry that would land outside `folder` is refused before anything is written.
+  // read-only ones included. Names flagged UTF-8 are read as UTF-8 (written by their
+  // UTF-8 names where GBK cannot hold them), others as GBK; ZIP64 records are read
+  // wherever present. Each file is written beside its target and renamed over it once
+  // complete. An archive with an entry that would land outside `folder`, or whose
+  // directory is damaged, is refused before anything is written.
   // 1 on success, 0 on failure, -1 when an argument is empty or the archive is missing.
   int ExtractZip(const std::string& archive, const std::string& folder);
 

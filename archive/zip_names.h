@@ -14,6 +14,10 @@ constexpr unsigned long kUtf8Flag = 1u << 11;
 // are. False when a UTF-8 name has no GBK form.
 bool ToGbk(std::string_view raw, unsigned long flags, std::string& gbk);
 
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF); the empty text is.
+bool IsUtf8(std::string_view text);
+
 // True when the GBK name stays inside the folder it is extracted into: not empty, not
 // absolute, no drive or colon, and no segment made only of dots and spaces with two or
 // more dots (".." and the forms Windows reads as "..").

@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "archive/archive_control.h"
+#include "archive/zip64_end.h"
 #include "archive/zip_names.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -23,44 +25,70 @@ constexpr unsigned long kDosDirectory = 0x10;
 constexpr const char* kTempSuffix = "~tvpart";
 
 struct Item {
-  std::string path;   // GBK, as reported in CurrentFileName
-  std::string entry;  // GBK entry name, "/"-separated; folders end in "/"
+  std::string path;   // GBK, as reported in CurrentFileName ("?" where GBK has no form)
+  fs::path native;    // where the content is read from
+  std::string entry;  // entry name, "/"-separated; folders end in "/"
+  bool utf8 = false;  // `entry` is UTF-8 (a name GBK cannot hold), else GBK
   bool folder = false;
 };
 
+// An entry name's prefix in both encodings; UTF-8 takes over below a name GBK cannot hold.
+struct Prefix {
+  std::string gbk, utf8;
+  bool useUtf8 = false;
+
+  Prefix Below(const std::string& gbkName, const std::string& utf8Name, bool gbkNamed) const {
+    return {gbk + gbkName + "/", utf8 + utf8Name + "/", useUtf8 || !gbkNamed};
+  }
+  std::string Entry(const std::string& gbkName, const std::string& utf8Name, bool gbkNamed) const {
+    return useUtf8 || !gbkNamed ? utf8 + utf8Name : gbk + gbkName;
+  }
+};
+
 // Appends a folder's content in archive order: its files, then each subfolder's entry
-// followed by that subfolder's content. `skip` (the archive being written) is left out.
-bool ListTree(const fs::path& native, const std::string& path, const std::string& prefix,
+// followed by that subfolder's content. `skip` (the archive being written) is left out,
+// and so is a link to a folder: following it could loop or leave the tree.
+bool ListTree(const fs::path& native, const std::string& path, const Prefix& prefix,
               const fs::path& skip, std::vector<Item>& out) {
   std::error_code ec;
-  std::vector<std::pair<fs::path, std::string>> folders;
+  struct Folder {
+    fs::path native;
+    std::string name, utf8Name;
+    bool gbkNamed;
+  };
+  std::vector<Folder> folders;
   for (fs::directory_iterator it(native, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->path() == skip) continue;
-    bool ok = false;
-    std::string name = codepage::Utf8ToGbkText(it->path().filename().native(), &ok);
-    if (!ok) return false;  // no GBK form: it could not be named in the archive
+    const std::u8string u8Name = it->path().filename().u8string();
+    const std::string utf8Name(u8Name.begin(), u8Name.end());
+    bool gbkNamed = false;
+    const std::string name = codepage::Utf8ToGbkText(utf8Name, &gbkNamed);
     std::error_code statEc;
-    if (it->is_directory(statEc))
-      folders.emplace_back(it->path(), name);
-    else if (it->is_regular_file(statEc))
-      out.push_back({path + "\\" + name, prefix + name, false});
+    if (it->is_directory(statEc)) {
+      if (!it->is_symlink(statEc)) folders.push_back({it->path(), name, utf8Name, gbkNamed});
+    } else if (it->is_regular_file(statEc)) {
+      out.push_back({path + "\\" + name, it->path(), prefix.Entry(name, utf8Name, gbkNamed),
+                     prefix.useUtf8 || !gbkNamed, false});
+    }
     // Anything else (gone, unreadable, not a file) cannot be accessed and is skipped.
   }
   if (ec) return false;
-  for (const auto& [folder, name] : folders) {
-    out.push_back({path + "\\" + name, prefix + name + "/", true});
-    if (!ListTree(folder, path + "\\" + name, prefix + name + "/", skip, out)) return false;
+  for (const Folder& folder : folders) {
+    const Prefix below = prefix.Below(folder.name, folder.utf8Name, folder.gbkNamed);
+    const std::string folderPath = path + "\\" + folder.name;
+    out.push_back(
+        {folderPath, folder.native, below.useUtf8 ? below.utf8 : below.gbk, below.useUtf8, true});
+    if (!ListTree(folder.native, folderPath, below, skip, out)) return false;
   }
   return true;
 }
 
-zip_fileinfo InfoFor(const std::string& path, bool folder) {
+zip_fileinfo InfoFor(const fs::path& native, bool folder) {
   zip_fileinfo info{};
   info.external_fa = folder ? kDosDirectory : 0;
-  fs::path native;
   std::error_code ec;
   std::time_t when = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  if (files::ToNative(path, native)) {
+  {
     auto written = fs::last_write_time(native, ec);
     if (!ec) {
       auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
@@ -117,28 +145,36 @@ class Deflater {
   std::vector<char> out_ = std::vector<char>(kBufferSize);
 };
 
+// Files from this size on get room for ZIP64 sizes in their local header: deflating
+// incompressible data makes it a little larger.
+constexpr int64_t kZip64FileSize = 0xF0000000LL;
+
 // Entries are written raw: the content is compressed here and minizip only frames it.
 bool OpenEntry(zipFile zip, const Item& item, bool stored, int64_t size) {
-  const zip_fileinfo info = InfoFor(item.path, item.folder);
-  const int zip64 = size >= 0xffffffffLL ? 1 : 0;
+  const zip_fileinfo info = InfoFor(item.native, item.folder);
+  const int zip64 = size >= kZip64FileSize ? 1 : 0;
   return zipOpenNewFileInZip4_64(zip, item.entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                                  stored ? 0 : Z_DEFLATED, stored ? 0 : Z_DEFAULT_COMPRESSION, 1,
-                                 -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0,
-                                 zip64) == ZIP_OK;
+                                 -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                                 item.utf8 ? zipnames::kUtf8Flag : 0, zip64) == ZIP_OK;
 }
 
 bool AddItem(zipFile zip, const Item& item, Deflater& deflater, std::vector<char>& buffer) {
   if (item.folder)
     return OpenEntry(zip, item, true, 0) && zipCloseFileInZipRaw64(zip, 0, 0) == ZIP_OK;
-  files::File in;
-  if (!in.Open(item.path, files::File::Mode::Read, files::File::Create::OpenExisting)) return false;
+  std::ifstream in(item.native, std::ios::binary);
+  std::error_code ec;
+  const auto size = fs::file_size(item.native, ec);
+  if (!in || ec) return false;
   const bool stored = zipnames::StoreUncompressed(item.entry);
-  if (!OpenEntry(zip, item, stored, files::FileSize(item.path))) return false;
+  if (!OpenEntry(zip, item, stored, static_cast<int64_t>(size))) return false;
   uLong crc = crc32(0, nullptr, 0);
   ZPOS64_T total = 0;
   bool ok = true;
   for (size_t n = 0; ok;) {
-    ok = in.Read(buffer.data(), buffer.size(), n);
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    n = static_cast<size_t>(in.gcount());
+    ok = !in.bad();
     if (!ok) break;
     crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
     total += n;
@@ -175,8 +211,8 @@ int ArchiveControl::MakeZip(const std::string& source, const std::string& archiv
   if (!files::ToNative(source, nativeSource) || !files::ToNative(temp, nativeTemp)) return 0;
   const bool folder = files::IsDirectory(source);
   std::vector<Item> items;
-  if (folder && !ListTree(nativeSource, source, "", nativeTemp, items)) return 0;
-  if (!folder) items.push_back({source, zipnames::BareName(source), false});
+  if (folder && !ListTree(nativeSource, source, Prefix{}, nativeTemp, items)) return 0;
+  if (!folder) items.push_back({source, nativeSource, zipnames::BareName(source), false, false});
 
   zipFile zip = zipOpen64(nativeTemp.c_str(), APPEND_STATUS_CREATE);
   if (!zip) return 0;
@@ -188,6 +224,7 @@ int ArchiveControl::MakeZip(const std::string& source, const std::string& archiv
     if (ok && folder) Report(CompressProgress, items[done].path, Percent(done + 1, items.size()));
   }
   ok = zipClose(zip, nullptr) == ZIP_OK && ok;
+  ok = ok && zip64::AddEndRecordsIfNeeded(temp, items.size());
   if (ok && PlaceArchive(temp, archive)) return 1;
   files::DeleteFile(temp);
   return 0;

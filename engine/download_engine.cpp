@@ -5,7 +5,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/host_services.h"
 #include "common/text_routines.h"
 #include "engine/download_worker.h"
 #include "engine/output_file.h"
@@ -13,6 +12,7 @@
 #include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/files.h"
+#include "platform/host_services.h"
 #include "web/size_probe.h"
 
 namespace tv {

@@ -6,7 +6,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/host_services.h"
 #include "common/text_routines.h"
 #include "engine/output_file.h"
 #include "engine/partition.h"
@@ -14,6 +13,7 @@
 #include "engine/task_finish.h"
 #include "engine/task_paths.h"
 #include "engine/task_table.h"
+#include "platform/host_services.h"
 #include "web/size_probe.h"
 
 namespace tv {

@@ -3,11 +3,11 @@
 
 #include <mutex>
 
-#include "platform/host_services.h"
 #include "engine/download_worker.h"
 #include "engine/task_file.h"
 #include "engine/task_paths.h"
 #include "platform/files.h"
+#include "platform/host_services.h"
 
 namespace tv {
 namespace {

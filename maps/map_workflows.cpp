@@ -11,17 +11,37 @@
 
 namespace tv {
 
+namespace {
+
+// Without a game folder the game paths are relative to the current folder, so acting on
+// them would write wherever the program happens to run.
+bool GameFolderOrAsk() {
+  if (HasGameFolder()) return true;
+  AskForGameFolder();
+  return false;
+}
+
+}  // namespace
+
+void AskForGameFolder() {
+  ui::ShowMessage("游戏都没有修改个屁！,如果你有的话，那就手动选择目录吧！ 俺木木可找不到呢！",
+                  "信息：");
+}
+
 void ClickActionButton() {
   switch (App().ButtonMode) {
     case ButtonMode::Backup:
+      if (!GameFolderOrAsk()) return;
       ShowProgressBar(true);
       return BackupDefaultMap();
     case ButtonMode::Restore:
+      if (!GameFolderOrAsk()) return;
       ShowProgressBar(true);
       return RestoreDefaultMap();
     case ButtonMode::Download:
       return OpenDownloadWindow();
     case ButtonMode::Install:
+      if (!GameFolderOrAsk()) return;
       ShowProgressBar(true);
       return InstallMapPack();
   }
@@ -29,10 +49,10 @@ void ClickActionButton() {
 
 void BackupDefaultMap() {
   ArchiveControl& zip = MainArchiveControl();
-  zip.MakeZip(GameFolder() + "\\LEVELS", PackDir() + "\\LEVELS.zip");
-  zip.MakeZip(GameFolder() + "\\Map1.zip", DefaultMapBackup());
+  const int levels = zip.MakeZip(GameFolder() + "\\LEVELS", PackDir() + "\\LEVELS.zip");
+  const int map = levels == 0 ? 0 : zip.MakeZip(GameFolder() + "\\Map1.zip", DefaultMapBackup());
   ShowProgressBar(false);
-  const bool backedUp = PathExists(DefaultMapBackup());
+  const bool backedUp = map == 1 && PathExists(DefaultMapBackup());
   SetMapButtonsEnabled(backedUp);
   App().ButtonMode = backedUp ? ButtonMode::Restore : ButtonMode::Backup;
   RefreshActionCaption();

@@ -31,10 +31,16 @@ AppState& App();
 // ("D:\\LOL\\TCLS\\Client.exe" gives "D:\\LOL\\"); empty when GameDir lacks "TCLS",
 // which makes every game path relative to the current folder.
 std::string GameRoot();
+// False when GameDir names no game (GameRoot() is empty), so game paths mean nothing.
+bool HasGameFolder();
 // GameRoot() + "Game", without a trailing backslash.
 std::string GameFolder();
 // The running executable's folder + "\\地图包", without a trailing backslash.
 std::string PackDir();
+// Creates PackDir when it is missing. False when it cannot be created, or when the
+// executable's folder has a name GBK cannot hold: "?" stands in for such characters, so
+// PackDir would name another folder (Windows names never hold a "?").
+bool EnsurePackDir();
 // The backup of the default map archive, whose presence means the map side is backed up.
 std::string DefaultMapBackup();
 

@@ -158,6 +158,8 @@ bool MoveReplacing(const std::string& from, const std::string& to) {
 std::string MakerSiteUrl() { return std::string("http://") + TERRAVANE_SITE + "/"; }
 
 void SelectInterfacePack(const std::string& name) {
+  const bool touchesGame = name == kDefaultInterface || PathExists(PackFolder() + name + ".zip");
+  if (touchesGame && !HasGameFolder()) return AskForGameFolder();
   if (name == kDefaultInterface) return BackUpOrRestoreDefault();
   if (PathExists(PackFolder() + name + ".zip")) return InstallDownloaded(name);
   SendToDownload(name);

@@ -23,7 +23,8 @@ std::string PercentEncode(std::string_view bytes);
 const std::string& MockingText();
 void ShowMockingMessage();
 
-// "组合框1" item selected: the switching steps for the item's text.
+// "组合框1" item selected: the switching steps for the item's text. Steps that change
+// the game's files do nothing but AskForGameFolder while no game folder is set.
 void SelectInterfacePack(const std::string& name);
 
 // Moves `from` over `to` (replacing it); copies and deletes when the move fails. True

@@ -3,8 +3,8 @@
 // and an optional conversion.
 #include "web/page_access.h"
 
-#include "platform/host_services.h"
 #include "common/text_routines.h"
+#include "platform/host_services.h"
 #include "platform/inet.h"
 #include "platform/ui.h"
 #include "web/text_conversion.h"

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "app/program.h"
-#include "state/windows.h"
 #include "download_ui/download_window.h"
-#include "state/app_state.h"
 #include "platform/files.h"
+#include "state/app_state.h"
+#include "state/windows.h"
 #include "tests/app/wx_test_support.h"
 #include "tests/support/fault_server.h"
 #include "tests/support/gbk_assert.h"

@@ -13,10 +13,10 @@
 #include "app/program.h"
 #include "app/skin.h"
 #include "app/startup.h"
-#include "state/windows.h"
-#include "state/app_state.h"
 #include "maps/map_catalogue.h"
 #include "platform/codepage.h"
+#include "state/app_state.h"
+#include "state/windows.h"
 #include "tests/app/wx_test_support.h"
 #include "tests/support/gbk_assert.h"
 

@@ -6,8 +6,9 @@
 
 #include <algorithm>
 
-#include "state/windows.h"
+#include "platform/files.h"
 #include "state/app_state.h"
+#include "state/windows.h"
 #include "tests/app/wx_test_support.h"
 #include "tests/support/gbk_assert.h"
 #include "tests/support/headless_ui.h"
@@ -56,6 +57,29 @@ TEST_F(CreationStepsTest, RunInOrderWithTheForumPageBeforeTheRegistry) {
   EXPECT_LT(map, hook);
   EXPECT_EQ(hook, static_cast<long>(log.size()) - 1);
   EXPECT_EQ(App().ButtonMode, ButtonMode::Backup);
+}
+
+TEST_F(CreationStepsTest, APackFolderThatCannotBeMadeIsToldAtStart) {
+  WriteFile("blocker", "a file where the program's folder should be");
+  const struct {
+    const char* name;
+    std::string folder;
+  } cases[] = {
+      {"blocked", GbkPath("blocker")},
+      // What a folder named in characters GBK cannot hold looks like.
+      {"no GBK name", GbkPath("?")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::HeadlessUi ui;
+    files::SetExecutableFolderForTests(c.folder);
+    app::RunCreationSteps({[](int) {}, [] {}});
+    files::SetExecutableFolderForTests("");
+    ASSERT_GE(ui.messages().size(), 1u);
+    EXPECT_TRUE(ui.messages()[0].text.starts_with("无法创建地图包文件夹：\r\n" + c.folder))
+        << test::Readable(ui.messages()[0].text);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir() / "?"));
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ ScopedEnv::~ScopedEnv() {
 void WxTest::SetUp() {
   Sandbox::SetUp();
   // GTK aborts the whole process without a display; fail with the reason instead.
-  ASSERT_TRUE(std::getenv("DISPLAY") != nullptr) << "GUI tests need an X display: run them under xvfb-run";
+  ASSERT_TRUE(std::getenv("DISPLAY") != nullptr)
+      << "GUI tests need an X display: run them under xvfb-run";
   WriteFile("bin/xdg-open",
             "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + (dir() / "opened.txt").string() + "\"\n");
   std::filesystem::permissions(dir() / "bin/xdg-open", std::filesystem::perms::owner_all);

@@ -325,5 +325,181 @@ TEST_F(ArchiveControlTest, FailedExtractionLeavesTheGameFileWhole) {
             (std::map<std::string, std::string>{{"Map1.zip", "the game's own map"}}));
 }
 
+// Extraction back of archives with entry counts around the classic records' limit.
+class ManyEntriesTest : public ArchiveControlTest {
+ protected:
+  size_t CountFiles(const fs::path& folder) {
+    size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      count += entry.is_regular_file() ? 1 : 0;
+    return count;
+  }
+  std::string PeerCount(const fs::path& archive) {
+    std::string out;
+    EXPECT_EQ(test::RunCommand(test::Python() +
+                                   " -c 'import sys, zipfile; "
+                                   "print(len(zipfile.ZipFile(sys.argv[1]).infolist()))' " +
+                                   test::Quote(archive),
+                               &out),
+              0)
+        << out;
+    return out;
+  }
+};
+
+TEST_F(ManyEntriesTest, MoreThan65535EntriesAreWrittenWithZip64AndReadBackWhole) {
+  // 256 folders of 255 files: 65,536 entries.
+  for (int f = 0; f < 256; ++f) {
+    const fs::path folder = dir() / "src" / std::to_string(f);
+    fs::create_directories(folder);
+    for (int i = 0; i < 255; ++i) std::ofstream(folder / std::to_string(i)) << f << '/' << i;
+  }
+  ASSERT_EQ(zip_.MakeZip(GbkPath("src"), GbkPath("many.zip")), 1);
+  std::string out;
+  EXPECT_EQ(test::RunCommand("unzip -tq " + test::Quote(dir() / "many.zip"), &out), 0) << out;
+  EXPECT_EQ(PeerCount(dir() / "many.zip"), "65536\n");
+
+  ASSERT_EQ(zip_.ExtractZip(GbkPath("many.zip"), GbkPath("copy")), 1);
+  EXPECT_EQ(CountFiles(dir() / "copy"), 65280u);
+  EXPECT_EQ(ReadFile("copy/255/254"), "255/254");
+}
+
+// `python3 -c SCRIPT ARCHIVE COUNT CLASSIC`: COUNT entries "<i / 256>/<i>" holding "<i>";
+// with CLASSIC the ZIP64 end records are replaced by a classic one counting 0xFFFF, as
+// writers without those records (this program's own, once) leave a larger archive.
+const char* const kCountScript =
+    "import struct, sys, zipfile\n"
+    "path, count, classic = sys.argv[1], int(sys.argv[2]), sys.argv[3] == \"1\"\n"
+    "with zipfile.ZipFile(path, \"w\") as z:\n"
+    "  for i in range(count): z.writestr(\"%d/%d\" % (i // 256, i), str(i))\n"
+    "if classic:\n"
+    "  data = open(path, \"rb\").read()\n"
+    "  z64 = data.rfind(b\"PK\\x06\\x06\")\n"
+    "  size, offset = struct.unpack(\"<QQ\", data[z64 + 40:z64 + 56])\n"
+    "  end = struct.pack(\"<IHHHHIIH\", 0x06054b50, 0, 0, 0xFFFF, 0xFFFF, size, offset, 0)\n"
+    "  open(path, \"wb\").write(data[:z64] + end)\n";
+
+TEST_F(ManyEntriesTest, TheClassicLimitAndCountsBeyondItWithoutZip64AreReadWhole) {
+  const struct {
+    const char* name;
+    int count;
+    bool classic;
+  } cases[] = {{"exactly 65535", 65535, false}, {"65537 without ZIP64", 65537, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    ASSERT_EQ(test::RunCommand(test::Python() + " -c " + test::Quote(kCountScript) + " " +
+                                   test::Quote(dir() / "many.zip") + " " + std::to_string(c.count) +
+                                   (c.classic ? " 1" : " 0"),
+                               &out),
+              0)
+        << out;
+    fs::remove_all(dir() / "copy");
+    ASSERT_EQ(zip_.ExtractZip(GbkPath("many.zip"), GbkPath("copy")), 1);
+    EXPECT_EQ(CountFiles(dir() / "copy"), static_cast<size_t>(c.count));
+    const int last = c.count - 1;
+    EXPECT_EQ(ReadFile("copy/" + std::to_string(last / 256) + "/" + std::to_string(last)),
+              std::to_string(last));
+  }
+}
+
+// Rewrites a small archive the way one over 4 GiB must be written: every size and local
+// header offset in ZIP64 extra fields (0xFFFFFFFF in the headers), and ZIP64 end records.
+// UTF-8 (u8): Python reads its source as UTF-8.
+const char8_t* const kAllZip64Script =
+    u8R"PY(
+import io, struct, sys, zipfile
+buf = io.BytesIO()
+with zipfile.ZipFile(buf, 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('a.txt', b'alpha')
+    z.writestr('sub/b.txt', b'b' * 70000)
+data = buf.getvalue()
+end = data.rfind(b'PK\x05\x06')
+size, offset = struct.unpack('<II', data[end + 12:end + 20])
+directory, at, count = b'', offset, 0
+while at < offset + size:
+    h = bytearray(data[at:at + 46])
+    n, e, c = struct.unpack('<HHH', h[28:34])
+    rest = data[at + 46:at + 46 + n + e + c]
+    csize, usize = struct.unpack('<II', h[20:28])
+    local, = struct.unpack('<I', h[42:46])
+    extra = struct.pack('<HHQQQ', 1, 24, usize, csize, local)
+    h[20:28] = struct.pack('<II', 0xFFFFFFFF, 0xFFFFFFFF)
+    h[42:46] = struct.pack('<I', 0xFFFFFFFF)
+    h[30:32] = struct.pack('<H', e + len(extra))
+    directory += bytes(h) + rest[:n + e] + extra + rest[n + e:]
+    at += 46 + n + e + c
+    count += 1
+body = data[:offset]
+record = struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 0, 0, count, count,
+                     len(directory), len(body))
+locator = struct.pack('<IIQI', 0x07064b50, 0, len(body) + len(directory), 1)
+classic = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+open(sys.argv[1], 'wb').write(body + directory + record + locator + classic)
+)PY";
+
+// Archives of a few entries with ZIP64 records that their sizes do not need. Members and
+// offsets over 4 GiB are too slow to make here; the last archive carries their records.
+TEST_F(ArchiveControlTest, ReadsZip64RecordsWhereverPresent) {
+  WriteFile("src/a.txt", "alpha");
+  WriteFile("src/sub/b.txt", std::string(70000, 'b'));
+  WriteFile("all_zip64.py", Utf8(kAllZip64Script));
+  const struct {
+    const char* archive;
+    std::string command;
+  } cases[] = {
+      {"infozip64.zip",
+       "cd " + test::Quote(dir() / "src") + " && zip -q -r -fz ../infozip64.zip ."},
+      {"python64.zip",
+       test::Python() +
+           " -c 'import sys, zipfile\n"
+           "with zipfile.ZipFile(sys.argv[1], \"w\", zipfile.ZIP_DEFLATED) as z:\n"
+           "  for n, d in [(\"a.txt\", b\"alpha\"), (\"sub/b.txt\", b\"b\" * 70000)]:\n"
+           "    with z.open(n, \"w\", force_zip64=True) as f: f.write(d)' " +
+           test::Quote(dir() / "python64.zip")},
+      {"all64.zip", test::Python() + " " + test::Quote(dir() / "all_zip64.py") + " " +
+                        test::Quote(dir() / "all64.zip") + " && unzip -tq " +
+                        test::Quote(dir() / "all64.zip")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    std::string out;
+    ASSERT_EQ(test::RunCommand(c.command, &out), 0) << out;
+    fs::remove_all(dir() / "copy");
+    ASSERT_EQ(zip_.ExtractZip(GbkPath(c.archive), GbkPath("copy")), 1);
+    EXPECT_EQ(ReadFile("copy/a.txt"), "alpha");
+    EXPECT_EQ(ReadFile("copy/sub/b.txt"), std::string(70000, 'b'));
+  }
+}
+
+TEST_F(ArchiveControlTest, NamesWithoutGbkFormAreWrittenAsFlaggedUtf8AndReadBack) {
+  WriteFile(Utf8(u8"src/地图.txt"), "gbk");
+  WriteFile(Utf8(u8"src/😀.txt"), "smile");
+  WriteFile(Utf8(u8"src/맵/地图.txt"), "below a korean folder");
+  ASSERT_EQ(zip_.MakeZip(GbkPath("src"), GbkPath("out.zip")), 1);
+  std::string out;
+  EXPECT_EQ(test::RunCommand("unzip -tq " + test::Quote(dir() / "out.zip"), &out), 0) << out;
+  std::map<std::string, bool> flags;
+  for (const PeerEntry& e : PeerList(dir() / "out.zip")) flags[e.name] = e.utf8;
+  EXPECT_EQ(flags, (std::map<std::string, bool>{{std::string("地图.txt"), false},
+                                                {Utf8(u8"😀.txt"), true},
+                                                {Utf8(u8"맵/"), true},
+                                                {Utf8(u8"맵/地图.txt"), true}}));
+
+  ASSERT_EQ(zip_.ExtractZip(GbkPath("out.zip"), GbkPath("copy")), 1);
+  EXPECT_EQ(test::TreeOf(dir() / "copy"), test::TreeOf(dir() / "src"));
+}
+
+TEST_F(ArchiveControlTest, LinksToFoldersAreNotFollowed) {
+  WriteFile("src/LEVELS/map.txt", "map");
+  WriteFile("elsewhere/secret.txt", "outside the tree");
+  fs::create_directory_symlink("..", dir() / "src/LEVELS/loop");
+  fs::create_directory_symlink(dir() / "elsewhere", dir() / "src/away");
+  ASSERT_EQ(zip_.MakeZip(GbkPath("src"), GbkPath("out.zip")), 1);
+  std::vector<std::string> names;
+  for (const PeerEntry& e : PeerList(dir() / "out.zip")) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"LEVELS/", "LEVELS/map.txt"}));
+}
+
 }  // namespace
 }  // namespace tv

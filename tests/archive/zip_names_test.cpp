@@ -64,6 +64,24 @@ TEST(ZipNames, DecodesByTheUtf8Flag) {
   EXPECT_FALSE(ToGbk("\xF0\x9F\x98\x80.txt", kUtf8Flag, gbk));  // an emoji has no GBK form
 }
 
+TEST(ZipNames, TellsWellFormedUtf8) {
+  const struct {
+    const char* text;
+    bool utf8;
+  } cases[] = {
+      {"", true},
+      {"plain/a.txt", true},
+      {"\xE5\x9C\xB0\xE5\x9B\xBE", true},  // 地图
+      {"\xF0\x9F\x98\x80", true},          // an emoji
+      {"\xE5\x9C", false},                 // cut short
+      {"\x9C\xB0", false},                 // no lead byte
+      {"\xC0\xAF", false},                 // an overlong "/"
+      {"\xED\xA0\x80", false},             // a surrogate
+      {"\xF4\x90\x80\x80", false},         // past U+10FFFF
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsUtf8(c.text), c.utf8) << test::Readable(c.text);
+}
+
 TEST(ZipNames, PackedFormatsAreStored) {
   for (const char* name :
        {"Map1.zip", "a/B.ZIP", "x.Z", "x.tgz", "x.Gz", "x.lzh", "x.arj", "x.zoo", "x.arc"})

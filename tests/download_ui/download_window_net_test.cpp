@@ -7,11 +7,11 @@
 #include <chrono>
 #include <thread>
 
-#include "state/windows.h"
 #include "download_ui/download_globals.h"
 #include "download_ui/download_window.h"
-#include "state/app_state.h"
 #include "platform/files.h"
+#include "state/app_state.h"
+#include "state/windows.h"
 #include "tests/support/fault_server.h"
 #include "tests/support/gbk_assert.h"
 #include "tests/support/headless_ui.h"

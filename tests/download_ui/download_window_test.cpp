@@ -8,8 +8,8 @@
 #include <atomic>
 #include <thread>
 
-#include "state/windows.h"
 #include "state/app_state.h"
+#include "state/windows.h"
 #include "tests/support/gbk_assert.h"
 #include "tests/support/headless_ui.h"
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "state/windows.h"
 #include "platform/codepage.h"
 #include "platform/jpeg.h"
+#include "state/windows.h"
 #include "tests/maps/game_fixture.h"
 #include "tests/support/gbk_assert.h"
 

@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "state/windows.h"
 #include "maps/map_catalogue.h"
+#include "state/windows.h"
 #include "tests/maps/game_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/gbk_assert.h"
 
 namespace tv {
@@ -135,6 +136,48 @@ TEST_F(MapWorkflowsTest, BackupWithoutGameDirectoryWritesNothing) {
   EXPECT_TRUE(fs::is_empty(packDir()));
   EXPECT_EQ(App().ButtonMode, ButtonMode::Backup);
   EXPECT_GBK_EQ(Caption("标签8"), "- 未备份 -");
+}
+
+TEST_F(MapWorkflowsTest, WithoutAGameFolderNothingIsTouchedAndTheUserIsAsked) {
+  // A "Game" folder in the current folder is what relative game paths would reach.
+  WriteFile("cwd/Game/Map1.zip", "not the game's");
+  WriteFile("cwd/Game/LEVELS/x.txt", "not the game's");
+  DownloadPack("AREA63.zip");
+  fs::copy_file(packDir() / "AREA63.zip", packDir() / Utf8(u8"默认地图备份.zip"));
+  App().GameDir.clear();
+  const auto cwd = test::TreeOf(dir() / "cwd");
+  const auto packs = test::TreeOf(packDir());
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir() / "cwd");
+  for (ButtonMode mode : {ButtonMode::Backup, ButtonMode::Restore, ButtonMode::Install}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    test::HeadlessUi ui;
+    App().ButtonMode = mode;
+    App().SelectedMap.zipName = "\\AREA63.zip";
+    ClickActionButton();
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_GBK_EQ(ui.messages()[0].text,
+                  "游戏都没有修改个屁！,如果你有的话，那就手动选择目录吧！ 俺木木可找不到呢！");
+    EXPECT_EQ(ui.log().size(), 1u) << "nothing but the message";
+    EXPECT_EQ(App().ButtonMode, mode);
+  }
+  fs::current_path(saved);
+  EXPECT_EQ(test::TreeOf(dir() / "cwd"), cwd);
+  EXPECT_EQ(test::TreeOf(packDir()), packs);
+}
+
+TEST_F(MapWorkflowsTest, BackupWhoseLevelsArchiveFailsIsNotShownAsDone) {
+  WriteFile("LOL/Game/LEVELS/big.bin", test::NoiseBytes(1 << 20, 3));
+  ShowDefaultMap();
+  {
+    test::FileSizeLimit limit(256 * 1024);  // the LEVELS archive cannot be written, Map1's can
+    ClickActionButton();
+  }
+  EXPECT_FALSE(Present(packDir() / "LEVELS.zip"));
+  EXPECT_FALSE(Present(packDir() / Utf8(u8"默认地图备份.zip")));
+  EXPECT_EQ(App().ButtonMode, ButtonMode::Backup);
+  EXPECT_GBK_EQ(Caption("标签8"), "- 未备份 -");
+  EXPECT_TRUE(ui_.Control(kMainWindow, "按钮10").disabled);
 }
 
 TEST_F(MapWorkflowsTest, InstallingAPackThatIsNotAZipChangesNothing) {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "state/windows.h"
 #include "platform/codepage.h"
+#include "state/windows.h"
 #include "tests/maps/game_fixture.h"
 #include "tests/support/gbk_assert.h"
 
@@ -187,6 +187,28 @@ TEST_F(InterfacePacksTest, FailedInstallPromptsAndActsOnTheAnswer) {
     }
   }
   EXPECT_FALSE(Present(dir() / "Nowhere"));
+}
+
+TEST_F(InterfacePacksTest, WithoutAGameFolderTheGameFilesAreLeftAloneAndTheUserIsAsked) {
+  DownloadPack("黄金界面", "黄金界面");
+  WriteFile("cwd/Game/wzCAFG.ZIP", "not the game's");  // what relative game paths reach
+  App().GameDir.clear();
+  const auto cwd = test::TreeOf(dir() / "cwd");
+  const auto packs = test::TreeOf(packDir());
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir() / "cwd");
+  for (const char* name : {"默认界面", "黄金界面"}) {
+    SCOPED_TRACE(name);
+    test::HeadlessUi ui;
+    ui.AnswerNext(Answer::Yes);  // would back up, were the question asked
+    SelectInterfacePack(name);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_GBK_EQ(ui.messages()[0].text,
+                  "游戏都没有修改个屁！,如果你有的话，那就手动选择目录吧！ 俺木木可找不到呢！");
+  }
+  fs::current_path(saved);
+  EXPECT_EQ(test::TreeOf(dir() / "cwd"), cwd);
+  EXPECT_EQ(test::TreeOf(packDir()), packs);
 }
 
 TEST_F(InterfacePacksTest, PackWithoutItsFolderFailsTheSameWay) {
