@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "terravane-dl: %s\n%s", error.c_str(), tv::cli::UsageText().c_str());
     return 1;
   }
+  if (options.version) {
+    std::fputs(tv::cli::VersionText().c_str(), stdout);
+    return 0;
+  }
   if (options.help) {
     std::fputs(tv::cli::UsageText().c_str(), stdout);
     return 0;

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "terravane_version.h"
+
 namespace tv::cli {
 namespace {
 
@@ -55,10 +57,13 @@ std::string UsageText() {
          "  --retries N  take the download up again after a failure, N times (default 5)\n"
          "  --restart    discard an earlier partial download of FILE and start afresh\n"
          "  -q           no progress line and no status messages\n"
+         "  --version    print the version and exit\n"
          "Ctrl-C pauses (the download is saved); running the same command again resumes.\n"
          "Exit status: 0 the complete file is in place, 1 failure, 3 another run is already\n"
          "downloading the same file (it is left alone), 130 paused by Ctrl-C.\n";
 }
+
+std::string VersionText() { return "terravane-dl " TERRAVANE_VERSION "\n"; }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -67,6 +72,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     long long number = 0;
     if (arg == "-h" || arg == "--help") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "-q") {
       options.quiet = true;
     } else if (arg == "--restart") {
@@ -108,7 +115,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       return false;
     }
   }
-  if (options.url.empty() && !options.help) {
+  if (options.url.empty() && !options.help && !options.version) {
     error = "no URL given";
     return false;
   }

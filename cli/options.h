@@ -17,6 +17,7 @@ struct Options {
   bool restart = false;
   bool quiet = false;
   bool help = false;
+  bool version = false;
   std::string url;
 };
 
@@ -29,5 +30,8 @@ std::string FileNameFromUrl(const std::string& url);
 
 // The --help text, exit statuses included.
 std::string UsageText();
+
+// The --version line.
+std::string VersionText();
 
 }  // namespace tv::cli
