@@ -65,9 +65,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Dependencies come from the libraries the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The character table the programs load names the dictionary file of the OpenCC data;
-# the desktop program opens web pages through xdg-open.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libopencc-data")
+# The character table the programs load names the dictionary file of the OpenCC data.
+# Every text of the desktop program is Chinese, and a fresh system has no font to show
+# it (the windows come up as boxes). The desktop program opens web pages through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libopencc-data, fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
