@@ -76,7 +76,7 @@ bool DownloadEngine::BT_Continue(TaskId id) {
   files::FileLock claim;
   if (claim.TryLock(LockFilePath(PartialPath(path))) == files::FileLock::Result::Busy) {
     slot.task.state = StateValue(TaskState::Failed);
-    NotifyStatus(id, TaskStatus::Error, kClaimedElsewhere + PartialPath(path));
+    NotifyStatus(id, TaskStatus::Error, kClaimedElsewhere + path);
     ReleaseTask(id);
     return false;
   }
