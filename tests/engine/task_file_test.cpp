@@ -7,7 +7,6 @@
 
 #include "engine/config_cipher.h"
 #include "engine/task_paths.h"
-#include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/files.h"
 #include "platform/profile.h"
