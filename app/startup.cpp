@@ -4,6 +4,7 @@
 #include "common/text_routines.h"
 #include "download_ui/download_globals.h"
 #include "maps/map_catalogue.h"
+#include "maps/server_address.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
@@ -19,8 +20,7 @@ const char kGameKeyValue[] = "Software\\Tencent\\LOL\\QQlogin";
 }  // namespace
 
 std::string ForumPageUrl() {
-  return std::string("http://") + TERRAVANE_SITE +
-         "/forum.php?mod=viewthread&tid=1315&extra=page%3D1";
+  return "http://" + SiteAddress() + "/forum.php?mod=viewthread&tid=1315&extra=page%3D1";
 }
 
 void RunCreationSteps(const CreationHooks& hooks) {
