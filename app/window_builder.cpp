@@ -4,9 +4,8 @@
 #include "app/window_builder.h"
 
 #include <wx/button.h>
-#include <wx/choice.h>
 #include <wx/frame.h>
-#include <wx/gauge.h>
+#include <wx/odcombo.h>
 #include <wx/panel.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -16,6 +15,7 @@
 #include <map>
 
 #include "app/picture_box.h"
+#include "app/progress_bar.h"
 #include "app/skin.h"
 #include "app/wx_ui.h"
 
@@ -49,12 +49,15 @@ wxWindow* MakeControl(wxWindow* parent, const ControlLayout& c, wxPoint place) {
     case K::ComboBox: {
       wxArrayString items;
       for (const auto& item : c.items) items.Add(ToWx(item));
-      return new wxChoice(parent, wxID_ANY, place, size, items);
+      // Drawn by the program: the toolkit's own list is taller than the layout's slot and
+      // cuts the text, and it reports a choice only when the selection changes.
+      return new wxOwnerDrawnComboBox(parent, wxID_ANY, wxEmptyString, place, size, items,
+                                      wxCB_READONLY);
     }
     case K::PictureBox:
       return new PictureBox(parent, place, size);
     case K::ProgressBar:
-      return new wxGauge(parent, wxID_ANY, 100, place, size, wxGA_HORIZONTAL | wxGA_SMOOTH);
+      return new ProgressBar(parent, place, size);
     case K::StatusBar: {
       auto* bar = new wxStatusBar(parent, wxID_ANY, wxSTB_SHOW_TIPS | wxFULL_REPAINT_ON_RESIZE);
       bar->SetFont(UiFont(7.5));  // the fixed pane texts just fit their panes at this size

@@ -20,10 +20,14 @@ void ShowArchiveProgress(int percent) {
   ui::Controls& ui = ui::TheControls();
   ui.SetPosition(kMainWindow, "进度条1", percent);
   ui.SetPaneText(kMainWindow, "状态条1", 1, MainArchiveControl().CurrentFileName());
+  // The archive work holds the UI thread, so the event loop would draw neither.
+  ui.PaintNow(kMainWindow, "进度条1");
+  ui.PaintNow(kMainWindow, "状态条1");
 }
 
 void ShowProgressBar(bool visible) {
   ui::TheControls().SetVisible(kMainWindow, "进度条1", visible);
+  if (visible) ui::TheControls().PaintNow(kMainWindow, "进度条1");
 }
 
 }  // namespace tv

@@ -15,6 +15,7 @@
 
 #include "app/folder_dialog.h"
 #include "app/message_dialog.h"
+#include "app/program.h"
 #include "download_ui/download_globals.h"
 #include "state/app_state.h"
 
@@ -36,7 +37,7 @@ void StartWxOnce() {
     static char name[] = "terravane-gui-test";
     static char* argv[] = {name, nullptr};
     bool ok = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    std::setlocale(LC_NUMERIC, "C");  // as the program does
+    app::UseUserLocale();  // as the program does
     return ok;
   }();
   ASSERT_TRUE(started) << "wx could not start: is there an X display ($DISPLAY)?";
@@ -105,7 +106,8 @@ ScopedEnv::~ScopedEnv() {
 void WxTest::SetUp() {
   Sandbox::SetUp();
   // GTK aborts the whole process without a display; fail with the reason instead.
-  ASSERT_TRUE(std::getenv("DISPLAY") != nullptr) << "GUI tests need an X display: run them under xvfb-run";
+  ASSERT_TRUE(std::getenv("DISPLAY") != nullptr)
+      << "GUI tests need an X display: run them under xvfb-run";
   WriteFile("bin/xdg-open",
             "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + (dir() / "opened.txt").string() + "\"\n");
   std::filesystem::permissions(dir() / "bin/xdg-open", std::filesystem::perms::owner_all);
