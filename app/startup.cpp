@@ -3,6 +3,7 @@
 
 #include "common/text_routines.h"
 #include "download_ui/download_globals.h"
+#include "maps/archive_progress.h"
 #include "maps/map_catalogue.h"
 #include "maps/server_address.h"
 #include "platform/files.h"
@@ -38,7 +39,7 @@ void RunCreationSteps(const CreationHooks& hooks) {
     ui.SetPaneText(kMainWindow, "状态条1", 1, found);
   }
   App().GameDir = registry::ReadUserText(kGameKeyValue);
-  ui.SetText(kMainWindow, "编辑框1", App().GameDir);
+  ui.SetText(kMainWindow, "编辑框1", ShownPath(App().GameDir));
 
   App().ButtonMode = ButtonMode::Backup;
   ShowDefaultMap();
@@ -50,7 +51,7 @@ void ChooseGameDirectory() {
   std::string candidate =
       ui::TheHost().ChooseFolder("请选择英雄联盟的安装目录") + "\\TCLS\\Client.exe";
   if (PathExists(candidate)) {
-    ui.SetText(kMainWindow, "编辑框1", candidate);
+    ui.SetText(kMainWindow, "编辑框1", ShownPath(candidate));
     App().GameDir = candidate;
     ui.SetDisabled(kMainWindow, "按钮_选择路径", true);
   } else {

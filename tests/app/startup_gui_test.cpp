@@ -92,12 +92,12 @@ TEST_F(StartupTest, ChoosingAFolderWithTheLauncherSetsTheGameDirectory) {
   answerer->ChooseFolder((dir() / u8"英雄联盟").string());
   Click(kMainWindow, "按钮_选择路径");
 
-  const std::string expected =
-      codepage::Utf8ToGbkText((dir() / u8"英雄联盟").string()) + "\\TCLS\\Client.exe";
+  const std::string folder = codepage::Utf8ToGbkText((dir() / u8"英雄联盟").string());
   EXPECT_EQ(answerer->foldersAsked(), 1);
   EXPECT_TRUE(answerer->boxes().empty());
-  EXPECT_GBK_EQ(ui->GetText(kMainWindow, "编辑框1"), expected);
-  EXPECT_GBK_EQ(App().GameDir, expected);
+  // Shown in the folder's own style; kept as the launcher path the program uses.
+  EXPECT_GBK_EQ(ui->GetText(kMainWindow, "编辑框1"), folder + "/TCLS/Client.exe");
+  EXPECT_GBK_EQ(App().GameDir, folder + "\\TCLS\\Client.exe");
   EXPECT_FALSE(ui->Control(kMainWindow, "按钮_选择路径")->IsEnabled());
 }
 

@@ -1,13 +1,16 @@
 // The creation steps' order under the headless UI: skin first, then the forum page before
 // the registry is read, the game directory, the default map, and the download window last.
+// Also the addresses the program fetches from, and the paths it shows.
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "state/windows.h"
+#include "maps/archive_progress.h"
+#include "maps/map_catalogue.h"
 #include "state/app_state.h"
+#include "state/windows.h"
 #include "tests/app/wx_test_support.h"
 #include "tests/support/gbk_assert.h"
 #include "tests/support/headless_ui.h"
@@ -56,6 +59,32 @@ TEST_F(CreationStepsTest, RunInOrderWithTheForumPageBeforeTheRegistry) {
   EXPECT_LT(map, hook);
   EXPECT_EQ(hook, static_cast<long>(log.size()) - 1);
   EXPECT_EQ(App().ButtonMode, ButtonMode::Backup);
+}
+
+TEST(ServerAddressTest, TakenFromTheEnvironmentWhenSetElseBuiltIn) {
+  const std::string builtInPage = app::ForumPageUrl(), builtInPack = PackServerUrl("/p.zip");
+  {
+    test::ScopedEnv site("TERRAVANE_SITE", "10.1.2.3:81");
+    test::ScopedEnv packs("TERRAVANE_PACK_SERVER", "[::1]:8080");
+    EXPECT_TRUE(app::ForumPageUrl().starts_with("http://10.1.2.3:81/forum.php?"));
+    EXPECT_EQ(PackServerUrl("/p.zip"), "http://[::1]:8080/p.zip");
+  }
+  test::ScopedEnv emptySite("TERRAVANE_SITE", "");
+  EXPECT_EQ(app::ForumPageUrl(), builtInPage);
+  EXPECT_EQ(PackServerUrl("/p.zip"), builtInPack);
+}
+
+TEST(ShownPathTest, OneSeparatorStylePerPath) {
+  const struct {
+    std::string path, shown;
+  } cases[] = {
+      {"/home/a/bin\\地图包\\Vunk界面\\wzCAFG.ZIP", "/home/a/bin/地图包/Vunk界面/wzCAFG.ZIP"},
+      {"C:\\Program Files\\腾讯游戏\\Game", "C:\\Program Files\\腾讯游戏\\Game"},
+      // 0x5C as the trail byte of a GBK character stays.
+      {"/g\\\x95\\\\a", "/g/\x95\\/a"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_GBK_EQ(ShownPath(c.path), c.shown);
 }
 
 }  // namespace
