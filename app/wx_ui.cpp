@@ -14,6 +14,7 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <future>
 
 #ifdef __WXGTK__
@@ -26,7 +27,9 @@
 #include "app/progress_bar.h"
 #include "app/window_builder.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/shell.h"
+#include "state/app_state.h"
 
 namespace tv::app {
 namespace {
@@ -89,6 +92,16 @@ void PlaceNow(wxWindow* widget) {
 #else
 void PlaceNow(wxWindow*) {}
 #endif
+
+// The chooser opens where the game is installed (the folder holding TCLS), if known.
+wxString GameInstallFolder() {
+  std::filesystem::path native;
+  if (GameRoot().empty() || !files::ToNative(GameRoot(), native)) return {};
+  if (!native.has_filename()) native = native.parent_path();  // the root ends in a separator
+  std::error_code error;
+  const std::filesystem::path shown = std::filesystem::weakly_canonical(native, error);
+  return wxString::FromUTF8((error ? native : shown).string());  // native paths are UTF-8
+}
 
 std::string Crlf2Lf(std::string text) {
   for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
@@ -271,7 +284,8 @@ ui::Answer WxUi::MessageBox(const std::string& text, const std::string& title, u
 std::string WxUi::ChooseFolder(const std::string& prompt) {
   return OnUiAndWait([&]() -> std::string {
     wxWindow* active = wxGetActiveWindow();
-    FolderDialog chooser(active ? wxGetTopLevelParent(active) : FirstShownWindow(), ToWx(prompt));
+    FolderDialog chooser(active ? wxGetTopLevelParent(active) : FirstShownWindow(), ToWx(prompt),
+                         GameInstallFolder());
     return FromWx(chooser.Choose());
   });
 }

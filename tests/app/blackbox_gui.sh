@@ -89,6 +89,7 @@ same() { cmp -s "$1" "$2"; }
 main_title='^Terravane  Yelmora'
 download_title='^Yelmora-'
 done_title='温馨提示'
+box_title_wrong_folder='^哥们儿提示'
 
 step "demo world and pack server on $TERRAVANE_PACK_SERVER"
 "$repo/scripts/demo-world" prepare "$world" >/dev/null
@@ -234,6 +235,17 @@ for round in 1 2; do
   sleep 0.3
   shot "$main" "12-main-after-interface-install-$round"
 done
+
+step "the folder browser opens at the game folder, in Chinese"
+click "$main" 234 319
+until_ok shown '^浏览文件夹' || fail "the folder browser did not open"
+chooser=$(window '^浏览文件夹')
+sleep 0.5
+shot "$chooser" 13-folder-browser
+xdotool windowfocus --sync "$chooser" key Escape
+until_ok shown "$box_title_wrong_folder" || fail "cancelling the browser gave no message"
+xdotool windowfocus --sync "$(window "$box_title_wrong_folder")" key Return
+until_ok hidden "$box_title_wrong_folder" || fail "the message stayed open"
 
 step "close the main window"
 python3 - "$main" <<'PY'

@@ -4,8 +4,10 @@
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/statusbr.h>
+#include <wx/utils.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -83,6 +85,19 @@ TEST_F(StartupTest, ARegistryValueIsShownAndBecomesTheGameDirectory) {
   EXPECT_GBK_EQ(Pane1(), "C:\\Games\\英雄联盟\\TCLS\\Client.exe");
   EXPECT_GBK_EQ(ui->GetText(kMainWindow, "编辑框1"), "C:\\Games\\英雄联盟\\TCLS\\Client.exe");
   EXPECT_GBK_EQ(App().GameDir, "C:\\Games\\英雄联盟\\TCLS\\Client.exe");
+}
+
+TEST_F(StartupTest, TheFolderBrowserOpensAtTheGameFolderWhenKnownElseAtHome) {
+  WriteFile(u8"英雄联盟/TCLS/Client.exe", "MZ");
+  Load();
+  Click(kMainWindow, "按钮_选择路径");  // no game folder known: home
+  App().GameDir = codepage::Utf8ToGbkText((dir() / u8"英雄联盟/TCLS/Client.exe").string());
+  Click(kMainWindow, "按钮_选择路径");
+
+  ASSERT_EQ(answerer->foldersShown().size(), 2u);
+  EXPECT_EQ(answerer->foldersShown()[0], wxGetHomeDir().utf8_string());
+  EXPECT_EQ(std::filesystem::path(answerer->foldersShown()[1]),
+            std::filesystem::weakly_canonical(dir() / u8"英雄联盟"));
 }
 
 TEST_F(StartupTest, ChoosingAFolderWithTheLauncherSetsTheGameDirectory) {

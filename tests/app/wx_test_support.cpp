@@ -75,6 +75,7 @@ void DialogAnswerer::Poll() {
     }
     if (auto* chooser = dynamic_cast<app::FolderDialog*>(window); chooser && chooser->IsModal()) {
       ++foldersAsked_;
+      foldersShown_.push_back(chooser->Path().utf8_string());
       std::string folder;
       if (!folders_.empty()) {
         folder = folders_.front();
