@@ -207,7 +207,12 @@ step "choose Vunk界面 in the list: it is downloaded"
 choose_in_list "$main" Home Down Return
 until_ok shown "$download_title" || fail "choosing a pack not yet downloaded opened no download window"
 download=$(window "$download_title")
+sleep 1.5  # past a tick of the engine's timer, which once refilled the window here
 shot "$download" 09-download-window-for-interface-pack
+# The second download starts from a clean display: the bar is empty from end to end.
+[ "$(pixel "$art/09-download-window-for-interface-pack.png" 12 22)" = \
+  "$(pixel "$art/09-download-window-for-interface-pack.png" 300 22)" ] ||
+  fail "the download window shows the previous download's bar"
 click "$download" 364 21
 timeout=90 until_ok shown "$done_title" || fail "no completion message for the interface pack"
 box=$(window "$done_title")

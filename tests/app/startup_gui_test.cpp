@@ -4,8 +4,10 @@
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/statusbr.h>
+#include <wx/translation.h>
 #include <wx/utils.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +87,14 @@ TEST_F(StartupTest, ARegistryValueIsShownAndBecomesTheGameDirectory) {
   EXPECT_GBK_EQ(Pane1(), "C:\\Games\\英雄联盟\\TCLS\\Client.exe");
   EXPECT_GBK_EQ(ui->GetText(kMainWindow, "编辑框1"), "C:\\Games\\英雄联盟\\TCLS\\Client.exe");
   EXPECT_GBK_EQ(App().GameDir, "C:\\Games\\英雄联盟\\TCLS\\Client.exe");
+}
+
+// The folder browser's tree names its places in the toolkit's own words.
+TEST_F(StartupTest, TheToolkitsOwnTextsAreInTheUsersLanguage) {
+  if (!wxString(std::setlocale(LC_MESSAGES, nullptr)).StartsWith("zh_CN"))
+    GTEST_SKIP() << "the zh_CN.UTF-8 locale is missing (scripts/install-deps makes it)";
+  EXPECT_GBK_EQ(app::FromWx(wxGetTranslation("Home directory")), "主目录");
+  EXPECT_GBK_EQ(app::FromWx(wxGetTranslation("Desktop")), "桌面");
 }
 
 TEST_F(StartupTest, TheFolderBrowserOpensAtTheGameFolderWhenKnownElseAtHome) {

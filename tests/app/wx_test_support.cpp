@@ -32,6 +32,9 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 void StartWxOnce() {
   static bool started = [] {
     wxSetAssertHandler(FailOnAssert);
+    // The windows are tested as a player of the Chinese release sees them, where the
+    // system has that locale (scripts/install-deps makes it).
+    if (std::setlocale(LC_ALL, "zh_CN.UTF-8")) setenv("LC_ALL", "zh_CN.UTF-8", 1);
     wxApp::SetInstance(new wxApp);
     static int argc = 1;
     static char name[] = "terravane-gui-test";
