@@ -37,7 +37,7 @@ fail() {
   [ -f "$tmp/terravane.log" ] && sed 's/^/terravane: /' "$tmp/terravane.log" >&2
   exit 1
 }
-step() { echo "== $*"; }
+step() { echo "== [${SECONDS}s] $*"; }
 
 # Runs "$@" until it succeeds, for up to $timeout seconds.
 timeout=30
