@@ -28,6 +28,22 @@ using K = ControlKind;
 constexpr double kFontPoints = 8;
 wxFont UiFont(double points) { return wxFont(wxFontInfo(points).FaceName("WenQuanYi Micro Hei")); }
 
+// The toolkit's status bar on GTK draws every new pane text at once, two round trips to
+// the display each: an archive reporting thousands of files a second spent much of its
+// time there. The event loop draws the text, or PaintNow while the UI thread is busy.
+class StatusBar final : public wxStatusBar {
+ public:
+  using wxStatusBar::wxStatusBar;
+
+#ifdef __WXGTK__
+ protected:
+  void DoUpdateStatusText(int pane) override {
+    wxRect rect;
+    if (GetFieldRect(pane, rect)) Refresh(true, &rect);
+  }
+#endif
+};
+
 wxWindow* MakeControl(wxWindow* parent, const ControlLayout& c, wxPoint place) {
   wxSize size(c.width, c.height);
   switch (c.kind) {
@@ -59,7 +75,7 @@ wxWindow* MakeControl(wxWindow* parent, const ControlLayout& c, wxPoint place) {
     case K::ProgressBar:
       return new ProgressBar(parent, place, size);
     case K::StatusBar: {
-      auto* bar = new wxStatusBar(parent, wxID_ANY, wxSTB_SHOW_TIPS | wxFULL_REPAINT_ON_RESIZE);
+      auto* bar = new StatusBar(parent, wxID_ANY, wxSTB_SHOW_TIPS | wxFULL_REPAINT_ON_RESIZE);
       bar->SetFont(UiFont(7.5));  // the fixed pane texts just fit their panes at this size
       bar->SetSize(wxRect(place, size));
       std::vector<int> widths;
