@@ -100,7 +100,7 @@ cp "$game/Map1.zip" "$tmp/Map1.orig.zip"
 python3 - "$game/LEVELS/Map1/Textures" <<'PY'
 import os, sys
 os.makedirs(sys.argv[1])
-for i in range(8000):
+for i in range(20000):
     with open(os.path.join(sys.argv[1], f"tile{i:05}.dds"), "w") as f:
         f.write(f"tile {i}\n")
 PY
@@ -139,8 +139,9 @@ step "back up the default map (action button), watching the archive bar"
 click "$main" 378 272
 # The program is busy archiving: only what it paints from the progress itself shows.
 painted=""
-for i in $(seq -w 1 40); do
-  [ -f "$packs/LEVELS.zip" ] && break
+# The map archive is written after LEVELS: once it is there, the LEVELS backup is over.
+for i in $(seq -w 1 100); do
+  [ -f "$packs/默认地图备份.zip" ] && break
   shot "$main" "02-main-backing-up-$i"
   bar_part_filled "$art/02-main-backing-up-$i.png" "$art/01-main-at-start.png" && { painted=$i; break; }
   sleep 0.2
