@@ -77,10 +77,12 @@ bar_part_filled() {
   [ "$left" != "$right" ] && [ "$left" != "$(pixel "$2" 8 174)" ] &&
     [ "$right" != "$(pixel "$2" 305 174)" ]
 }
-# Opens the list of interface packs and presses the keys $2... in it.
+# Opens the list of interface packs of window $1, saves a screenshot of the screen as $2,
+# and presses the keys $3... in the list.
 choose_in_list() {
-  local w=$1; shift
+  local w=$1 name=$2; shift 2
   click "$w" 383 319
+  import -window root "$art/$name.png"
   xdotool key --delay 80 "$@"
   sleep 0.3
 }
@@ -205,14 +207,14 @@ shot "$main" 08-main-after-restore
 # Interface packs: the list shows "默认界面" first, then "Vunk界面".
 interface_box() { shown '^信息：'; }
 step "choose Vunk界面 in the list: it is downloaded"
-choose_in_list "$main" Home Down Return
+choose_in_list "$main" 09-list-open-first-choice Home Down Return
 until_ok shown "$download_title" || fail "choosing a pack not yet downloaded opened no download window"
 download=$(window "$download_title")
 sleep 1.5  # past a tick of the engine's timer, which once refilled the window here
-shot "$download" 09-download-window-for-interface-pack
+shot "$download" 09-download-window-second-download
 # The second download starts from a clean display: the bar is empty from end to end.
-[ "$(pixel "$art/09-download-window-for-interface-pack.png" 12 22)" = \
-  "$(pixel "$art/09-download-window-for-interface-pack.png" 300 22)" ] ||
+[ "$(pixel "$art/09-download-window-second-download.png" 12 22)" = \
+  "$(pixel "$art/09-download-window-second-download.png" 300 22)" ] ||
   fail "the download window shows the previous download's bar"
 click "$download" 364 21
 timeout=90 until_ok shown "$done_title" || fail "no completion message for the interface pack"
@@ -231,7 +233,7 @@ PY
 for round in 1 2; do
   step "choose Vunk界面 again, as the list shows it: installed (time $round)"
   printf 'not the pack\n' > "$game/wzCAFG.ZIP"
-  choose_in_list "$main" Return
+  choose_in_list "$main" "11-list-open-choice-$round" Return
   until_ok interface_box || fail "choosing the shown pack again did nothing (time $round)"
   box=$(window '^信息：')
   shot "$box" "11-interface-installed-box-$round"
