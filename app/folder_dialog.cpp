@@ -54,6 +54,8 @@ wxString FolderDialog::Choose() {
   return path_->GetValue().Trim().Trim(false);
 }
 
+wxString FolderDialog::Path() const { return path_->GetValue(); }
+
 void FolderDialog::Enter(const wxString& path) {
   path_->ChangeValue(path);
   wxCommandEvent click(wxEVT_BUTTON, wxID_OK);

@@ -17,6 +17,8 @@ class FolderDialog : public wxDialog {
   // Shows the browser modally; the folder in the edit field, or empty when cancelled.
   wxString Choose();
 
+  // The folder in the edit field.
+  wxString Path() const;
   // Types `path` into the edit field and presses OK, as a user would.
   void Enter(const wxString& path);
   // Presses Cancel.

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 #include <wx/frame.h>
+#include <wx/translation.h>
+#include <wx/uilocale.h>
 
 #include <clocale>
 #include <cstdio>
@@ -38,6 +40,18 @@ void WireMainWindow(WxUi& ui, std::function<void()> onClose) {
 
 }  // namespace
 
+void UseUserLocale() {
+  // Texts follow the user's locale, so that window titles reach the window manager in
+  // its encoding too and the toolkit's own dialogs speak the user's language; numbers
+  // in files and texts keep the C form.
+  wxUILocale::UseDefault();
+  std::setlocale(LC_NUMERIC, "C");
+  if (!wxTranslations::Get()) {
+    wxTranslations::Set(new wxTranslations);
+    wxTranslations::Get()->AddStdCatalog();
+  }
+}
+
 wxFrame* LoadDownloadWindow(WxUi& ui) {
   if (auto* existing = dynamic_cast<wxFrame*>(ui.Window(kDownloadWindow))) return existing;
   wxFrame* frame = BuildWindow(DownloadWindowLayout(), ui);
@@ -62,8 +76,7 @@ TerravaneApp::TerravaneApp() = default;
 TerravaneApp::~TerravaneApp() = default;
 
 bool TerravaneApp::OnInit() {
-  // The toolkit adopts the user's locale; numbers in files and texts keep the C form.
-  std::setlocale(LC_NUMERIC, "C");
+  UseUserLocale();
   ui_ = std::make_unique<WxUi>();
   ui::Install(ui_.get(), ui_.get());
   CreateDownloadGlobals();

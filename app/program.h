@@ -18,6 +18,10 @@ class WxUi;
 wxFrame* LoadMainWindow(WxUi& ui, std::function<void()> onClose);
 wxFrame* LoadDownloadWindow(WxUi& ui);
 
+// Puts the user's locale in use for texts and the toolkit's translations, keeping the
+// C formatting of numbers.
+void UseUserLocale();
+
 // Ends the process at once with exit code 0.
 [[noreturn]] void EndProgram();
 

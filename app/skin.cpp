@@ -3,8 +3,8 @@
 #include "app/skin.h"
 
 #include <wx/button.h>
-#include <wx/choice.h>
 #include <wx/image.h>
+#include <wx/odcombo.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -37,7 +37,7 @@ void Paint(wxWindow* window, const Theme& theme) {
   if (dynamic_cast<wxButton*>(window)) {
     // The text colour stays the toolkit's so that a disabled button still looks greyed.
     window->SetBackgroundColour(theme.button);
-  } else if (dynamic_cast<wxTextCtrl*>(window) || dynamic_cast<wxChoice*>(window)) {
+  } else if (dynamic_cast<wxTextCtrl*>(window) || dynamic_cast<wxOwnerDrawnComboBox*>(window)) {
     window->SetBackgroundColour(theme.field);
     window->SetForegroundColour(theme.text);
   } else if (dynamic_cast<wxStatusBar*>(window)) {

@@ -3,8 +3,10 @@
 
 #include "common/text_routines.h"
 #include "download_ui/download_globals.h"
+#include "maps/archive_progress.h"
 #include "maps/map_catalogue.h"
 #include "maps/map_workflows.h"
+#include "maps/server_address.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
@@ -20,8 +22,7 @@ const char kGameKeyValue[] = "Software\\Tencent\\LOL\\QQlogin";
 }  // namespace
 
 std::string ForumPageUrl() {
-  return std::string("http://") + TERRAVANE_SITE +
-         "/forum.php?mod=viewthread&tid=1315&extra=page%3D1";
+  return "http://" + SiteAddress() + "/forum.php?mod=viewthread&tid=1315&extra=page%3D1";
 }
 
 void RunCreationSteps(const CreationHooks& hooks) {
@@ -41,7 +42,7 @@ void RunCreationSteps(const CreationHooks& hooks) {
     ui.SetPaneText(kMainWindow, "状态条1", 1, found);
   }
   App().GameDir = registry::ReadUserText(kGameKeyValue);
-  ui.SetText(kMainWindow, "编辑框1", App().GameDir);
+  ui.SetText(kMainWindow, "编辑框1", ShownPath(App().GameDir));
 
   App().ButtonMode = ButtonMode::Backup;
   ShowDefaultMap();
@@ -53,7 +54,7 @@ void ChooseGameDirectory() {
   std::string candidate =
       ui::TheHost().ChooseFolder("请选择英雄联盟的安装目录") + "\\TCLS\\Client.exe";
   if (PathExists(candidate)) {
-    ui.SetText(kMainWindow, "编辑框1", candidate);
+    ui.SetText(kMainWindow, "编辑框1", ShownPath(candidate));
     App().GameDir = candidate;
     ui.SetDisabled(kMainWindow, "按钮_选择路径", true);
   } else {

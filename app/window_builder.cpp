@@ -4,9 +4,8 @@
 #include "app/window_builder.h"
 
 #include <wx/button.h>
-#include <wx/choice.h>
 #include <wx/frame.h>
-#include <wx/gauge.h>
+#include <wx/odcombo.h>
 #include <wx/panel.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -16,6 +15,7 @@
 #include <map>
 
 #include "app/picture_box.h"
+#include "app/progress_bar.h"
 #include "app/skin.h"
 #include "app/wx_ui.h"
 
@@ -27,6 +27,22 @@ using K = ControlKind;
 // A CJK face from the install list; fontconfig substitutes when it is missing.
 constexpr double kFontPoints = 8;
 wxFont UiFont(double points) { return wxFont(wxFontInfo(points).FaceName("WenQuanYi Micro Hei")); }
+
+// The toolkit's status bar on GTK draws every new pane text at once, two round trips to
+// the display each: an archive reporting thousands of files a second spent much of its
+// time there. The event loop draws the text, or PaintNow while the UI thread is busy.
+class StatusBar final : public wxStatusBar {
+ public:
+  using wxStatusBar::wxStatusBar;
+
+#ifdef __WXGTK__
+ protected:
+  void DoUpdateStatusText(int pane) override {
+    wxRect rect;
+    if (GetFieldRect(pane, rect)) Refresh(true, &rect);
+  }
+#endif
+};
 
 wxWindow* MakeControl(wxWindow* parent, const ControlLayout& c, wxPoint place) {
   wxSize size(c.width, c.height);
@@ -49,14 +65,17 @@ wxWindow* MakeControl(wxWindow* parent, const ControlLayout& c, wxPoint place) {
     case K::ComboBox: {
       wxArrayString items;
       for (const auto& item : c.items) items.Add(ToWx(item));
-      return new wxChoice(parent, wxID_ANY, place, size, items);
+      // Drawn by the program: the toolkit's own list is taller than the layout's slot and
+      // cuts the text, and it reports a choice only when the selection changes.
+      return new wxOwnerDrawnComboBox(parent, wxID_ANY, wxEmptyString, place, size, items,
+                                      wxCB_READONLY);
     }
     case K::PictureBox:
       return new PictureBox(parent, place, size);
     case K::ProgressBar:
-      return new wxGauge(parent, wxID_ANY, 100, place, size, wxGA_HORIZONTAL | wxGA_SMOOTH);
+      return new ProgressBar(parent, place, size);
     case K::StatusBar: {
-      auto* bar = new wxStatusBar(parent, wxID_ANY, wxSTB_SHOW_TIPS | wxFULL_REPAINT_ON_RESIZE);
+      auto* bar = new StatusBar(parent, wxID_ANY, wxSTB_SHOW_TIPS | wxFULL_REPAINT_ON_RESIZE);
       bar->SetFont(UiFont(7.5));  // the fixed pane texts just fit their panes at this size
       bar->SetSize(wxRect(place, size));
       std::vector<int> widths;

@@ -4,24 +4,32 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/choice.h>
-#include <wx/gauge.h>
+#include <wx/odcombo.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/thread.h>
+#include <wx/time.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <future>
+
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
 
 #include "app/folder_dialog.h"
 #include "app/message_dialog.h"
 #include "app/picture_box.h"
+#include "app/progress_bar.h"
 #include "app/window_builder.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/shell.h"
+#include "state/app_state.h"
 
 namespace tv::app {
 namespace {
@@ -49,6 +57,50 @@ wxWindow* FirstShownWindow() {
   for (wxWindow* window : wxTopLevelWindows)
     if (window->IsShown()) return window;
   return nullptr;
+}
+
+#ifdef __WXGTK__
+// A control shown while the UI thread is busy has no place on the screen yet: the toolkit
+// places it in its next layout pass, which only the event loop runs. This gives it its
+// place at once. The three toolkit calls are looked up in the running program, which has
+// the toolkit loaded, so that building needs none of its headers.
+void PlaceNow(wxWindow* widget) {
+  struct Rect {
+    int x, y, width, height;
+  };
+  using GetAllocation = void (*)(void*, Rect*);
+  using GetPreferredSize = void (*)(void*, void*, void*);
+  using SizeAllocate = void (*)(void*, Rect*);
+  static const auto getAllocation =
+      reinterpret_cast<GetAllocation>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+  static const auto getPreferredSize =
+      reinterpret_cast<GetPreferredSize>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_size"));
+  static const auto sizeAllocate =
+      reinterpret_cast<SizeAllocate>(dlsym(RTLD_DEFAULT, "gtk_widget_size_allocate"));
+  void* handle = widget->GetHandle();
+  if (!getAllocation || !getPreferredSize || !sizeAllocate || !handle) return;
+  Rect have{};
+  getAllocation(handle, &have);
+  const wxRect want = widget->GetRect();
+  if (have.x == want.x && have.y == want.y && have.width == want.width &&
+      have.height == want.height)
+    return;
+  getPreferredSize(handle, nullptr, nullptr);  // the toolkit allocates only what it has measured
+  Rect place{want.x, want.y, want.width, want.height};
+  sizeAllocate(handle, &place);
+}
+#else
+void PlaceNow(wxWindow*) {}
+#endif
+
+// The chooser opens where the game is installed (the folder holding TCLS), if known.
+wxString GameInstallFolder() {
+  std::filesystem::path native;
+  if (GameRoot().empty() || !files::ToNative(GameRoot(), native)) return {};
+  if (!native.has_filename()) native = native.parent_path();  // the root ends in a separator
+  std::error_code error;
+  const std::filesystem::path shown = std::filesystem::weakly_canonical(native, error);
+  return wxString::FromUTF8((error ? native : shown).string());  // native paths are UTF-8
 }
 
 std::string Crlf2Lf(std::string text) {
@@ -111,7 +163,8 @@ void WxUi::OnClick(const std::string& window, const std::string& control,
 void WxUi::OnSelect(const std::string& window, const std::string& control,
                     std::function<void()> handler) {
   if (wxWindow* widget = Control(window, control))
-    widget->Bind(wxEVT_CHOICE, [handler = std::move(handler)](wxCommandEvent&) { handler(); });
+    // The list reports every item chosen from it, also the one it shows already.
+    widget->Bind(wxEVT_COMBOBOX, [handler = std::move(handler)](wxCommandEvent&) { handler(); });
 }
 
 void WxUi::OnClose(const std::string& window, std::function<bool()> handler) {
@@ -148,7 +201,8 @@ void WxUi::SetVisible(const std::string& window, const std::string& control, boo
     if (!widget) return;
     if (control.empty()) wantShown_[Window(window)] = visible;
     widget->Show(visible);
-    if (visible && widget->IsTopLevel()) widget->Raise();
+    // A control shown over others, as the archive bar over the picture, comes to the top.
+    if (visible) widget->Raise();
   });
 }
 
@@ -162,7 +216,7 @@ void WxUi::SetText(const std::string& window, const std::string& control, const 
   ui::Post(*this, [=, this] {
     wxWindow* widget = Control(window, control);
     if (auto* edit = dynamic_cast<wxTextCtrl*>(widget)) edit->ChangeValue(ToWx(text));
-    if (auto* combo = dynamic_cast<wxChoice*>(widget))
+    if (auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(widget))
       combo->SetSelection(combo->FindString(ToWx(text), true));
   });
 }
@@ -171,15 +225,17 @@ std::string WxUi::GetText(const std::string& window, const std::string& control)
   return OnUiAndWait([&]() -> std::string {
     wxWindow* widget = Control(window, control);
     if (auto* edit = dynamic_cast<wxTextCtrl*>(widget)) return FromWx(edit->GetValue());
-    if (auto* combo = dynamic_cast<wxChoice*>(widget)) return FromWx(combo->GetStringSelection());
+    if (auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(widget)) {
+      const int chosen = combo->GetSelection();
+      return chosen == wxNOT_FOUND ? std::string() : FromWx(combo->GetString(chosen));
+    }
     return {};
   });
 }
 
 void WxUi::SetPosition(const std::string& window, const std::string& control, int position) {
   ui::Post(*this, [=, this] {
-    if (auto* bar = dynamic_cast<wxGauge*>(Control(window, control)))
-      bar->SetValue(std::clamp(position, 0, 100));
+    if (auto* bar = dynamic_cast<ProgressBar*>(Control(window, control))) bar->SetValue(position);
   });
 }
 
@@ -189,6 +245,20 @@ void WxUi::SetPaneText(const std::string& window, const std::string& control, in
     auto* bar = dynamic_cast<wxStatusBar*>(Control(window, control));
     if (bar && pane >= 0 && pane < bar->GetFieldsCount()) bar->SetStatusText(ToWx(text), pane);
   });
+}
+
+void WxUi::PaintNow(const std::string& window, const std::string& control) {
+  // A paint costs two round trips to the display; a busy loop reporting thousands of
+  // files a second repaints a few dozen times a second, which the eye cannot tell apart.
+  constexpr int kMinGapMs = 40;
+  wxWindow* widget = Control(window, control);
+  if (!widget || !wxIsMainThread() || !widget->IsShownOnScreen()) return;
+  const wxLongLong now = wxGetLocalTimeMillis();
+  auto [last, fresh] = paintedAt_.try_emplace(widget, now);
+  if (!fresh && now - last->second < kMinGapMs) return;
+  last->second = now;
+  PlaceNow(widget);
+  widget->Update();
 }
 
 ui::WindowHandle WxUi::GetWindowHandle(const std::string& window) {
@@ -214,7 +284,8 @@ ui::Answer WxUi::MessageBox(const std::string& text, const std::string& title, u
 std::string WxUi::ChooseFolder(const std::string& prompt) {
   return OnUiAndWait([&]() -> std::string {
     wxWindow* active = wxGetActiveWindow();
-    FolderDialog chooser(active ? wxGetTopLevelParent(active) : FirstShownWindow(), ToWx(prompt));
+    FolderDialog chooser(active ? wxGetTopLevelParent(active) : FirstShownWindow(), ToWx(prompt),
+                         GameInstallFolder());
     return FromWx(chooser.Choose());
   });
 }

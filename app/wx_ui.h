@@ -3,6 +3,7 @@
 // GBK texts become UTF-8 here and nowhere else.
 #pragma once
 
+#include <wx/longlong.h>
 #include <wx/string.h>
 
 #include <functional>
@@ -55,6 +56,7 @@ class WxUi final : public ui::Host, public ui::Controls {
   void SetPosition(const std::string& window, const std::string& control, int position) override;
   void SetPaneText(const std::string& window, const std::string& control, int pane,
                    const std::string& text) override;
+  void PaintNow(const std::string& window, const std::string& control) override;
   ui::WindowHandle GetWindowHandle(const std::string& window) override;
   ui::Answer MessageBox(const std::string& text, const std::string& title, ui::Buttons buttons,
                         ui::WindowHandle owner) override;
@@ -76,6 +78,7 @@ class WxUi final : public ui::Host, public ui::Controls {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for work queued past our end
   std::map<std::pair<std::string, std::string>, wxWindow*> controls_;
   std::map<std::pair<ui::WindowHandle, int>, std::unique_ptr<wxTimer>> timers_;
+  std::map<wxWindow*, wxLongLong> paintedAt_;  // ms, for PaintNow's rate limit
 };
 
 }  // namespace tv::app

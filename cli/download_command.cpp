@@ -157,7 +157,7 @@ int RunDownloadCommand(const Options& given) {
     files::FileLock claim;
     if (claim.TryLock(LockFilePath(partial)) == files::FileLock::Result::Busy) {
       std::fprintf(stderr, "terravane-dl: %s\n",
-                   codepage::GbkToUtf8(kClaimedElsewhere + partial).c_str());
+                   codepage::GbkToUtf8(kClaimedElsewhere + request.localPath).c_str());
       return kBusyExit;
     }
     files::DeleteFile(partial);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <future>
 #include <memory>
+#include <set>
 
 #include "download_ui/download_globals.h"
 #include "maps/map_catalogue.h"
@@ -22,6 +23,14 @@ const std::string kStatusBar = "状态条1";
 const std::string kTotalSize = "透明标签_总大小";
 const std::string kDownloaded = "透明标签_已下载";
 const std::string kSpeed = "透明标签_下载速度";
+
+// Tasks whose completion has been shown; UI thread only. The engine's timer may report
+// such a task once more while the completion box is open, which would refill the window
+// that was just reset for the next download.
+std::set<std::int32_t>& FinishedTasks() {
+  static std::set<std::int32_t> tasks;
+  return tasks;
+}
 
 // Halves away from zero, after nudging the magnitude up by 1e-12; written without decimals.
 std::string WholeNumberText(double value) {
@@ -81,7 +90,7 @@ void ClickStartDownload() {
   request.localPath = PackDir() + App().SelectedMap.zipName;
   request.threadCount = 5;
   request.blockSize = 2048;
-  engine.BT_Download(request);
+  if (const std::int32_t task = engine.BT_Download(request); task > 0) FinishedTasks().erase(task);
 }
 
 bool CloseDownloadWindow() {
@@ -134,20 +143,30 @@ void ShowDownloadStatus(std::int32_t code) {
 
 void OnDownloadProgress(std::int32_t taskId, std::int32_t fileSize, std::int32_t downloaded,
                         float speed, float percent, float totalSpeed) {
-  ui::Post([=] { ShowDownloadProgress(taskId, fileSize, downloaded, speed, percent, totalSpeed); });
+  ui::Post([=] {
+    if (!FinishedTasks().contains(taskId))
+      ShowDownloadProgress(taskId, fileSize, downloaded, speed, percent, totalSpeed);
+  });
 }
 
 // The engine's path and message texts are not shown, so nothing of them is kept.
-void OnDownloadStatus(std::int32_t, std::int32_t code, const std::string&, const std::string&) {
-  if (code != 3 || ui::IsUiThread()) {
+void OnDownloadStatus(std::int32_t taskId, std::int32_t code, const std::string&,
+                      const std::string&) {
+  if (code != 3) {
     ui::Post([code] { ShowDownloadStatus(code); });
+    return;
+  }
+  if (ui::IsUiThread()) {
+    FinishedTasks().insert(taskId);
+    ShowDownloadStatus(code);
     return;
   }
   // Completion on a worker: the steps run on the UI thread, and this worker is held
   // until they have finished, message box included.
   auto done = std::make_shared<std::promise<void>>();
   std::future<void> finished = done->get_future();
-  ui::TheHost().RunOnUiThread([done] {
+  ui::TheHost().RunOnUiThread([done, taskId] {
+    FinishedTasks().insert(taskId);
     ShowDownloadStatus(3);
     done->set_value();
   });

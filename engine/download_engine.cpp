@@ -191,7 +191,7 @@ std::int32_t DownloadEngine::BT_Download(const DownloadRequest& request) {
   const std::string folder = PathDirectory(path);
   if (!folder.empty() && !PathExists(folder)) files::CreateDirs(folder);
   if (claim.TryLock(LockFilePath(PartialPath(path))) == files::FileLock::Result::Busy) {
-    NotifyStatus(kNoTask, TaskStatus::Error, kClaimedElsewhere + PartialPath(path));
+    NotifyStatus(kNoTask, TaskStatus::Error, kClaimedElsewhere + path);
     return -3;
   }
   const int id = TakeSlot(*this, request, claim);

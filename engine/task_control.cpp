@@ -66,7 +66,9 @@ bool DownloadEngine::BT_Continue(TaskId id) {
   if (slot.task.state.load() == StateValue(TaskState::PauseRequested)) BT_Launch(id);
   if (slot.outcome.load() == TaskOutcome::Completed) return true;
   const std::string path = TargetPath(saved.localPath);
-  if (!PathExists(PartialPath(path))) {
+  // Paused before its size was known: nothing was saved, so it starts again.
+  const bool nothingSaved = slot.outcome.load() == TaskOutcome::Interrupted;
+  if (!nothingSaved && !PathExists(PartialPath(path))) {
     slot.task.state = StateValue(TaskState::Failed);
     NotifyStatus(id, TaskStatus::Error, "继续下载失败，原因：文件不存在，可能被删除了！");
     ReleaseTask(id);
@@ -76,7 +78,7 @@ bool DownloadEngine::BT_Continue(TaskId id) {
   files::FileLock claim;
   if (claim.TryLock(LockFilePath(PartialPath(path))) == files::FileLock::Result::Busy) {
     slot.task.state = StateValue(TaskState::Failed);
-    NotifyStatus(id, TaskStatus::Error, kClaimedElsewhere + PartialPath(path));
+    NotifyStatus(id, TaskStatus::Error, kClaimedElsewhere + path);
     ReleaseTask(id);
     return false;
   }
@@ -90,12 +92,17 @@ bool DownloadEngine::BT_Continue(TaskId id) {
     slot.finalising = false;
     slot.resourceChanged = false;
     slot.freshRestarts = 0;
+    slot.outcome = TaskOutcome::None;
   }
   {
     std::lock_guard lock(slot.fileMutex);
     slot.taskFileRetired = false;
   }
   slot.task.state = StateValue(TaskState::Starting);
+  if (nothingSaved) {
+    BT_Launch(id);
+    return true;
+  }
   return BT_Resume(path, id, saved.url) == id;
 }
 

@@ -28,8 +28,8 @@ inline std::string TargetPath(const std::string& path) {
 // target, the partial file and the task file, across processes.
 inline std::string LockFilePath(const std::string& partial) { return partial + ".Lock"; }
 
-// The message of a start refused because another run holds the lock; the partial file's
-// name follows it.
+// The message of a start refused because another run holds the lock; the target's name
+// follows it.
 inline constexpr const char* kClaimedElsewhere = "另一个下载正在使用此文件,请等它结束后再试：";
 
 // The task file beside the partial file `partial`.

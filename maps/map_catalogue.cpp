@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "common/text_routines.h"
+#include "maps/server_address.h"
 #include "platform/ui.h"
 #include "platform/ui_controls.h"
 #include "state/app_state.h"
@@ -85,7 +86,7 @@ const MapEntry* FindMapEntry(std::string_view button) {
 }
 
 std::string PackServerUrl(std::string_view path) {
-  return std::string("http://") + TERRAVANE_PACK_SERVER + std::string(path);
+  return "http://" + PackServerAddress() + std::string(path);
 }
 
 const std::vector<std::string>& MapButtons() {

@@ -21,6 +21,7 @@ void Controls::SetText(const std::string&, const std::string&, const std::string
 std::string Controls::GetText(const std::string&, const std::string&) { return {}; }
 void Controls::SetPosition(const std::string&, const std::string&, int) {}
 void Controls::SetPaneText(const std::string&, const std::string&, int, const std::string&) {}
+void Controls::PaintNow(const std::string&, const std::string&) {}
 WindowHandle Controls::GetWindowHandle(const std::string&) { return 0; }
 
 namespace {

@@ -35,6 +35,9 @@ class Controls {
   // A status bar pane's text; a pane the bar lacks is left alone.
   virtual void SetPaneText(const std::string& window, const std::string& control, int pane,
                            const std::string& text);
+  // Draws the control as it now is without waiting for the event loop, for work that
+  // keeps the UI thread busy; on the UI thread only, elsewhere it does nothing.
+  virtual void PaintNow(const std::string& window, const std::string& control);
   // The window's handle for timers and message-box owners; 0 for an unknown window.
   virtual WindowHandle GetWindowHandle(const std::string& window);
 };

@@ -5,6 +5,7 @@
 #include "common/text_routines.h"
 #include "maps/archive_progress.h"
 #include "maps/map_workflows.h"
+#include "maps/server_address.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -117,7 +118,7 @@ std::string PercentEncode(std::string_view bytes) {
 
 std::string InterfacePackUrl(std::string_view name) {
   const std::string path = codepage::GbkToUtf8("LOL界面修改包/" + std::string(name) + ".zip");
-  return std::string("http://") + TERRAVANE_PACK_SERVER + "/terravane/" + PercentEncode(path);
+  return "http://" + PackServerAddress() + "/terravane/" + PercentEncode(path);
 }
 
 const std::string& InterfacePackTable() {
@@ -155,7 +156,7 @@ bool MoveReplacing(const std::string& from, const std::string& to) {
   return true;
 }
 
-std::string MakerSiteUrl() { return std::string("http://") + TERRAVANE_SITE + "/"; }
+std::string MakerSiteUrl() { return "http://" + SiteAddress() + "/"; }
 
 void SelectInterfacePack(const std::string& name) {
   const bool touchesGame = name == kDefaultInterface || PathExists(PackFolder() + name + ".zip");

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Black-box run of the built program against the demo world, driven as a person would:
-# clicks at the laid-out places and keys for the message boxes, on a private Xvfb. It backs
-# up the default map, chooses a map, downloads it from the demo's nginx, installs it and
-# restores the default, checking the game folder on disk after each step, and saves a
-# screenshot of each window along the way.
+# clicks at the laid-out places and keys for the lists and message boxes, on a private
+# Xvfb, under a Chinese UTF-8 locale. It backs up the default map of a game folder large
+# enough to watch the archive bar move, chooses a map, downloads it from the demo's nginx,
+# installs it and restores the default; then downloads an interface pack and installs it
+# twice by choosing it again in the list. It checks the game folder on disk after each
+# step and saves a screenshot of each window along the way. The pack server listens on a
+# free port handed to the program through TERRAVANE_PACK_SERVER and TERRAVANE_SITE.
 #   blackbox_gui.sh TERRAVANE_BINARY ARTIFACT_DIR
 set -euo pipefail
 
@@ -13,6 +16,10 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 tmp=$(mktemp -d)
 world=$tmp/world
 pid="" xvfb=""
+export LANG=zh_CN.UTF-8
+unset LC_ALL
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+export TERRAVANE_PACK_SERVER=127.0.0.1:$port TERRAVANE_SITE=127.0.0.1:$port
 mkdir -p "$art"
 rm -f "$art"/*.png
 
@@ -30,7 +37,7 @@ fail() {
   [ -f "$tmp/terravane.log" ] && sed 's/^/terravane: /' "$tmp/terravane.log" >&2
   exit 1
 }
-step() { echo "== $*"; }
+step() { echo "== [${SECONDS}s] $*"; }
 
 # Runs "$@" until it succeeds, for up to $timeout seconds.
 timeout=30
@@ -58,17 +65,47 @@ click() {
   sleep 0.3
 }
 shot() { import -window "$1" "$art/$2.png"; }
+# The colour of pixel ($2,$3) of screenshot $1, as "r,g,b" in 0-255.
+pixel() { convert "$1" -format '%[fx:int(255*p{'"$2"','"$3"'}.r)],%[fx:int(255*p{'"$2"','"$3"'}.g)],%[fx:int(255*p{'"$2"','"$3"'}.b)]' info:; }
+# Whether the archive bar of main-window screenshot $1 is drawn part way: both its ends
+# look different from the picture they cover in screenshot $2, taken with the bar hidden,
+# and different from each other (filled and empty).
+bar_part_filled() {
+  local left right
+  left=$(pixel "$1" 8 174) right=$(pixel "$1" 305 174)
+  echo "bar ends in $1: $left / $right"
+  [ "$left" != "$right" ] && [ "$left" != "$(pixel "$2" 8 174)" ] &&
+    [ "$right" != "$(pixel "$2" 305 174)" ]
+}
+# Opens the list of interface packs of window $1, saves a screenshot of the screen as $2,
+# and presses the keys $3... in the list.
+choose_in_list() {
+  local w=$1 name=$2; shift 2
+  click "$w" 383 319
+  import -window root "$art/$name.png"
+  xdotool key --delay 80 "$@"
+  sleep 0.3
+}
 same() { cmp -s "$1" "$2"; }
 
 main_title='^Terravane  Yelmora'
 download_title='^Yelmora-'
 done_title='温馨提示'
+box_title_wrong_folder='^哥们儿提示'
 
-step "demo world and pack server on ${TERRAVANE_PACK_SERVER:-127.0.0.1:8765}"
+step "demo world and pack server on $TERRAVANE_PACK_SERVER"
 "$repo/scripts/demo-world" prepare "$world" >/dev/null
 "$repo/scripts/demo-world" serve "$world"
 game="$world/wine/drive_c/Program Files/腾讯游戏/英雄联盟/Game"
 cp "$game/Map1.zip" "$tmp/Map1.orig.zip"
+# Enough map files that backing them up keeps the program busy for some seconds.
+python3 - "$game/LEVELS/Map1/Textures" <<'PY'
+import os, sys
+os.makedirs(sys.argv[1])
+for i in range(20000):
+    with open(os.path.join(sys.argv[1], f"tile{i:05}.dds"), "w") as f:
+        f.write(f"tile {i}\n")
+PY
 
 # The program runs from a folder of its own so that its pack folder is private.
 mkdir -p "$tmp/bin" "$tmp/path"
@@ -93,14 +130,27 @@ until_ok shown "$main_title" || fail "the main window did not appear"
 main=$(window "$main_title")
 sleep 0.5
 shot "$main" 01-main-at-start
+# The titles reach the window manager in the locale's encoding too (WM_NAME).
+grep -q 'WM_NAME(COMPOUND_TEXT) = "Terravane  Yelmora-荣誉出品"' < <(xprop -id "$main" WM_NAME) ||
+  fail "the main window has no WM_NAME in the locale's encoding: $(xprop -id "$main" WM_NAME)"
 [ -d "$packs" ] || fail "the pack folder was not made"
 until_ok grep -q Terravane "$tmp/forum.html" || fail "the forum page was not opened"
 hidden "$download_title" || fail "the download window is visible at start"
 
-step "back up the default map (action button)"
+step "back up the default map (action button), watching the archive bar"
 click "$main" 378 272
+# The program is busy archiving: only what it paints from the progress itself shows.
+painted=""
+# The map archive is written after LEVELS: once it is there, the LEVELS backup is over.
+for i in $(seq -w 1 100); do
+  [ -f "$packs/默认地图备份.zip" ] && break
+  shot "$main" "02-main-backing-up-$i"
+  bar_part_filled "$art/02-main-backing-up-$i.png" "$art/01-main-at-start.png" && { painted=$i; break; }
+  sleep 0.2
+done
+[ -n "$painted" ] || fail "the archive bar was never seen drawn part way during the backup"
+timeout=90 until_ok test -f "$packs/LEVELS.zip" || fail "no LEVELS backup was written"
 until_ok test -f "$packs/默认地图备份.zip" || fail "no default-map backup was written"
-until_ok test -f "$packs/LEVELS.zip" || fail "no LEVELS backup was written"
 # Listings come through a process substitution: in a pipe under pipefail, grep -q quitting
 # at its first match would fail the check by unzip's broken pipe.
 grep -q ' Map1.zip$' < <(unzip -l "$packs/默认地图备份.zip") || fail "the backup does not hold Map1.zip"
@@ -147,12 +197,63 @@ shot "$main" 07-main-after-install
 step "restore the default map"
 click "$main" 45 20
 click "$main" 378 272
-until_ok same "$game/Map1.zip" "$tmp/Map1.orig.zip" || fail "Map1.zip was not restored"
+timeout=120 until_ok same "$game/Map1.zip" "$tmp/Map1.orig.zip" || fail "Map1.zip was not restored"
 until_ok grep -q 'default' "$game/LEVELS/Map1/info.txt" || fail "LEVELS was not restored"
 [ "$(cat "$game/LEVELS/Map1/Scene/terrain.dds")" = "default terrain" ] || fail "terrain.dds was not restored"
 [ -f "$game/LEVELS/Map1/AREA63.txt" ] || fail "the restore removed a file the pack added"
 sleep 0.3
 shot "$main" 08-main-after-restore
+
+# Interface packs: the list shows "默认界面" first, then "Vunk界面".
+interface_box() { shown '^信息：'; }
+step "choose Vunk界面 in the list: it is downloaded"
+choose_in_list "$main" 09-list-open-first-choice Home Down Return
+until_ok shown "$download_title" || fail "choosing a pack not yet downloaded opened no download window"
+download=$(window "$download_title")
+sleep 1.5  # past a tick of the engine's timer, which once refilled the window here
+shot "$download" 09-download-window-second-download
+# The second download starts from a clean display: the bar is empty from end to end.
+[ "$(pixel "$art/09-download-window-second-download.png" 12 22)" = \
+  "$(pixel "$art/09-download-window-second-download.png" 300 22)" ] ||
+  fail "the download window shows the previous download's bar"
+click "$download" 364 21
+timeout=90 until_ok shown "$done_title" || fail "no completion message for the interface pack"
+box=$(window "$done_title")
+xdotool windowfocus --sync "$box" key Return
+until_ok shown "$main_title" || fail "the main window did not come back"
+[ -f "$packs/Vunk界面.zip" ] || fail "the interface pack was not downloaded"
+sleep 0.3
+shot "$main" 10-main-interface-pack-downloaded
+# The pack names its entries in GBK, as the real packs do.
+python3 - "$packs/Vunk界面.zip" "$tmp/wzCAFG.Vunk.zip" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], metadata_encoding="gbk") as z, open(sys.argv[2], "wb") as f:
+    f.write(z.read("Vunk界面/wzCAFG.ZIP"))
+PY
+for round in 1 2; do
+  step "choose Vunk界面 again, as the list shows it: installed (time $round)"
+  printf 'not the pack\n' > "$game/wzCAFG.ZIP"
+  choose_in_list "$main" "11-list-open-choice-$round" Return
+  until_ok interface_box || fail "choosing the shown pack again did nothing (time $round)"
+  box=$(window '^信息：')
+  shot "$box" "11-interface-installed-box-$round"
+  same "$game/wzCAFG.ZIP" "$tmp/wzCAFG.Vunk.zip" || fail "wzCAFG.ZIP is not the pack's (time $round)"
+  xdotool windowfocus --sync "$box" key Return
+  until_ok hidden '^信息：' || fail "the box stayed open"
+  sleep 0.3
+  shot "$main" "12-main-after-interface-install-$round"
+done
+
+step "the folder browser opens at the game folder, in Chinese"
+click "$main" 234 319
+until_ok shown '^浏览文件夹' || fail "the folder browser did not open"
+chooser=$(window '^浏览文件夹')
+sleep 0.5
+shot "$chooser" 13-folder-browser
+xdotool windowfocus --sync "$chooser" key Escape
+until_ok shown "$box_title_wrong_folder" || fail "cancelling the browser gave no message"
+xdotool windowfocus --sync "$(window "$box_title_wrong_folder")" key Return
+until_ok hidden "$box_title_wrong_folder" || fail "the message stayed open"
 
 step "close the main window"
 python3 - "$main" <<'PY'

@@ -2,15 +2,15 @@
 // the engine's timer on this window, the display formats in the real controls, status
 // from a worker, the completion steps in order, and the close that only hides.
 #include <unistd.h>
-#include <wx/choice.h>
 #include <wx/frame.h>
-#include <wx/gauge.h>
+#include <wx/odcombo.h>
 #include <wx/statusbr.h>
 
 #include <atomic>
 #include <thread>
 
 #include "app/program.h"
+#include "app/progress_bar.h"
 #include "download_ui/download_window.h"
 #include "platform/files.h"
 #include "state/app_state.h"
@@ -39,7 +39,9 @@ class DownloadWindowGuiTest : public test::WxTest {
     return app::FromWx(
         static_cast<wxControl*>(ui->Control(kDownloadWindow, control))->GetLabelText());
   }
-  int Bar() { return static_cast<wxGauge*>(ui->Control(kDownloadWindow, "进度条1"))->GetValue(); }
+  int Bar() {
+    return static_cast<app::ProgressBar*>(ui->Control(kDownloadWindow, "进度条1"))->GetValue();
+  }
   std::string Pane(int pane) {
     return app::FromWx(
         static_cast<wxStatusBar*>(ui->Control(kDownloadWindow, "状态条1"))->GetStatusText(pane));
@@ -130,9 +132,9 @@ TEST_F(DownloadWindowGuiTest, CompletionFromAWorkerResetsHidesAsksThenShowsTheMa
 TEST_F(DownloadWindowGuiTest, ChoosingAnInterfacePackNotYetDownloadedOpensThisWindow) {
   ui->SetVisible(kDownloadWindow, {}, false);
   ui->SetVisible(kMainWindow, {}, true);
-  auto* combo = static_cast<wxChoice*>(ui->Control(kMainWindow, "组合框1"));
+  auto* combo = static_cast<wxOwnerDrawnComboBox*>(ui->Control(kMainWindow, "组合框1"));
   combo->SetSelection(combo->FindString(app::ToWx("战地界面")));
-  wxCommandEvent chosen(wxEVT_CHOICE, combo->GetId());
+  wxCommandEvent chosen(wxEVT_COMBOBOX, combo->GetId());
   chosen.SetEventObject(combo);
   chosen.SetInt(combo->GetSelection());
   combo->ProcessWindowEvent(chosen);

@@ -2,15 +2,15 @@
 // to its group box where it has one), size and initial text, the status bar panes, the
 // combo box list, and the windows' titles, places, sizes and visibility.
 #include <wx/button.h>
-#include <wx/choice.h>
 #include <wx/frame.h>
-#include <wx/gauge.h>
+#include <wx/odcombo.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
 #include "app/picture_box.h"
+#include "app/progress_bar.h"
 #include "app/window_builder.h"
 #include "state/windows.h"
 #include "tests/app/wx_test_support.h"
@@ -84,11 +84,11 @@ bool IsKind(wxWindow* w, Kind kind) {
     case Edit:
       return dynamic_cast<wxTextCtrl*>(w);
     case Combo:
-      return dynamic_cast<wxChoice*>(w);
+      return dynamic_cast<wxOwnerDrawnComboBox*>(w);
     case Picture:
       return dynamic_cast<app::PictureBox*>(w);
     case Bar:
-      return dynamic_cast<wxGauge*>(w);
+      return dynamic_cast<app::ProgressBar*>(w);
     case Status:
       return dynamic_cast<wxStatusBar*>(w);
   }
@@ -141,11 +141,11 @@ TEST_F(LayoutTest, MainWindowHasEveryControlWhereItBelongs) {
   CheckPanes(kMainWindow, {{57, "提示信息："}, {393, ""}});
 
   EXPECT_FALSE(ui->Control(kMainWindow, "进度条1")->IsShown());
-  EXPECT_EQ(dynamic_cast<wxGauge*>(ui->Control(kMainWindow, "进度条1"))->GetRange(), 100);
+  EXPECT_EQ(dynamic_cast<app::ProgressBar*>(ui->Control(kMainWindow, "进度条1"))->GetRange(), 100);
   EXPECT_FALSE(dynamic_cast<app::PictureBox*>(ui->Control(kMainWindow, "图片框1"))->HasPicture());
   EXPECT_EQ(ui->Control(kMainWindow, "ZIP压缩1"), nullptr);  // nothing of it is visible at run time
 
-  auto* combo = dynamic_cast<wxChoice*>(ui->Control(kMainWindow, "组合框1"));
+  auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(ui->Control(kMainWindow, "组合框1"));
   ASSERT_EQ(combo->GetCount(), 40u);
   const char* firstItems[] = {"默认界面", "Vunk界面", "ZRTQ界面", "Mosk界面", "安妮界面"};
   for (unsigned i = 0; i < std::size(firstItems); ++i)
@@ -165,7 +165,8 @@ TEST_F(LayoutTest, DownloadWindowHasEveryControlAndStartsHidden) {
   CheckPanes(
       kDownloadWindow,
       {{75, "总下载速度："}, {75, ""}, {75, "下载状态："}, {75, ""}, {40, "提示："}, {80, ""}});
-  EXPECT_EQ(dynamic_cast<wxGauge*>(ui->Control(kDownloadWindow, "进度条1"))->GetValue(), 0);
+  EXPECT_EQ(dynamic_cast<app::ProgressBar*>(ui->Control(kDownloadWindow, "进度条1"))->GetValue(),
+            0);
 }
 
 TEST_F(LayoutTest, OperationsReachTheControlsAndIgnoreWhatDoesNotApply) {
@@ -184,12 +185,12 @@ TEST_F(LayoutTest, OperationsReachTheControlsAndIgnoreWhatDoesNotApply) {
   EXPECT_GBK_EQ(ui->GetText(kMainWindow, "编辑框1"), "D:\\英雄联盟\\TCLS\\Client.exe");
   EXPECT_FALSE(ui->Control(kMainWindow, "按钮1")->IsEnabled());
   EXPECT_TRUE(ui->Control(kMainWindow, "进度条1")->IsShown());
-  EXPECT_EQ(dynamic_cast<wxGauge*>(ui->Control(kMainWindow, "进度条1"))->GetValue(), 100);
+  EXPECT_EQ(dynamic_cast<app::ProgressBar*>(ui->Control(kMainWindow, "进度条1"))->GetValue(), 100);
   auto* bar = dynamic_cast<wxStatusBar*>(ui->Control(kMainWindow, "状态条1"));
   EXPECT_GBK_EQ(app::FromWx(bar->GetStatusText(1)), "LEVELS\\Map1\\地图.dds");
   EXPECT_EQ(bar->GetFieldsCount(), 2);
 
-  auto* combo = dynamic_cast<wxChoice*>(ui->Control(kMainWindow, "组合框1"));
+  auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(ui->Control(kMainWindow, "组合框1"));
   combo->SetSelection(3);
   EXPECT_GBK_EQ(ui->GetText(kMainWindow, "组合框1"), "Mosk界面");
 }

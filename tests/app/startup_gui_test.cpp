@@ -4,8 +4,12 @@
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/statusbr.h>
+#include <wx/translation.h>
+#include <wx/utils.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -85,6 +89,27 @@ TEST_F(StartupTest, ARegistryValueIsShownAndBecomesTheGameDirectory) {
   EXPECT_GBK_EQ(App().GameDir, "C:\\Games\\英雄联盟\\TCLS\\Client.exe");
 }
 
+// The folder browser's tree names its places in the toolkit's own words.
+TEST_F(StartupTest, TheToolkitsOwnTextsAreInTheUsersLanguage) {
+  if (!wxString(std::setlocale(LC_MESSAGES, nullptr)).StartsWith("zh_CN"))
+    GTEST_SKIP() << "the zh_CN.UTF-8 locale is missing (scripts/install-deps makes it)";
+  EXPECT_GBK_EQ(app::FromWx(wxGetTranslation("Home directory")), "主目录");
+  EXPECT_GBK_EQ(app::FromWx(wxGetTranslation("Desktop")), "桌面");
+}
+
+TEST_F(StartupTest, TheFolderBrowserOpensAtTheGameFolderWhenKnownElseAtHome) {
+  WriteFile(u8"英雄联盟/TCLS/Client.exe", "MZ");
+  Load();
+  Click(kMainWindow, "按钮_选择路径");  // no game folder known: home
+  App().GameDir = codepage::Utf8ToGbkText((dir() / u8"英雄联盟/TCLS/Client.exe").string());
+  Click(kMainWindow, "按钮_选择路径");
+
+  ASSERT_EQ(answerer->foldersShown().size(), 2u);
+  EXPECT_EQ(answerer->foldersShown()[0], wxGetHomeDir().utf8_string());
+  EXPECT_EQ(std::filesystem::path(answerer->foldersShown()[1]),
+            std::filesystem::weakly_canonical(dir() / u8"英雄联盟"));
+}
+
 TEST_F(StartupTest, ChoosingAFolderWithTheLauncherSetsTheGameDirectory) {
   WriteGameKey("C:\\\\before\\\\TCLS\\\\Client.exe");
   WriteFile(u8"英雄联盟/TCLS/Client.exe", "MZ");
@@ -92,12 +117,12 @@ TEST_F(StartupTest, ChoosingAFolderWithTheLauncherSetsTheGameDirectory) {
   answerer->ChooseFolder((dir() / u8"英雄联盟").string());
   Click(kMainWindow, "按钮_选择路径");
 
-  const std::string expected =
-      codepage::Utf8ToGbkText((dir() / u8"英雄联盟").string()) + "\\TCLS\\Client.exe";
+  const std::string folder = codepage::Utf8ToGbkText((dir() / u8"英雄联盟").string());
   EXPECT_EQ(answerer->foldersAsked(), 1);
   EXPECT_TRUE(answerer->boxes().empty());
-  EXPECT_GBK_EQ(ui->GetText(kMainWindow, "编辑框1"), expected);
-  EXPECT_GBK_EQ(App().GameDir, expected);
+  // Shown in the folder's own style; kept as the launcher path the program uses.
+  EXPECT_GBK_EQ(ui->GetText(kMainWindow, "编辑框1"), folder + "/TCLS/Client.exe");
+  EXPECT_GBK_EQ(App().GameDir, folder + "\\TCLS\\Client.exe");
   EXPECT_FALSE(ui->Control(kMainWindow, "按钮_选择路径")->IsEnabled());
 }
 

@@ -1,11 +1,14 @@
 // The creation steps' order under the headless UI: skin first, then the forum page before
 // the registry is read, the game directory, the default map, and the download window last.
+// Also the addresses the program fetches from, and the paths it shows.
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "maps/archive_progress.h"
+#include "maps/map_catalogue.h"
 #include "platform/files.h"
 #include "state/app_state.h"
 #include "state/windows.h"
@@ -80,6 +83,32 @@ TEST_F(CreationStepsTest, APackFolderThatCannotBeMadeIsToldAtStart) {
         << test::Readable(ui.messages()[0].text);
   }
   EXPECT_FALSE(std::filesystem::exists(dir() / "?"));
+}
+
+TEST(ServerAddressTest, TakenFromTheEnvironmentWhenSetElseBuiltIn) {
+  const std::string builtInPage = app::ForumPageUrl(), builtInPack = PackServerUrl("/p.zip");
+  {
+    test::ScopedEnv site("TERRAVANE_SITE", "10.1.2.3:81");
+    test::ScopedEnv packs("TERRAVANE_PACK_SERVER", "[::1]:8080");
+    EXPECT_TRUE(app::ForumPageUrl().starts_with("http://10.1.2.3:81/forum.php?"));
+    EXPECT_EQ(PackServerUrl("/p.zip"), "http://[::1]:8080/p.zip");
+  }
+  test::ScopedEnv emptySite("TERRAVANE_SITE", "");
+  EXPECT_EQ(app::ForumPageUrl(), builtInPage);
+  EXPECT_EQ(PackServerUrl("/p.zip"), builtInPack);
+}
+
+TEST(ShownPathTest, OneSeparatorStylePerPath) {
+  const struct {
+    std::string path, shown;
+  } cases[] = {
+      {"/home/a/bin\\地图包\\Vunk界面\\wzCAFG.ZIP", "/home/a/bin/地图包/Vunk界面/wzCAFG.ZIP"},
+      {"C:\\Program Files\\腾讯游戏\\Game", "C:\\Program Files\\腾讯游戏\\Game"},
+      // 0x5C as the trail byte of a GBK character stays.
+      {"/g\\\x95\\\\a", "/g/\x95\\/a"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_GBK_EQ(ShownPath(c.path), c.shown);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "app/folder_dialog.h"
 #include "app/message_dialog.h"
+#include "app/program.h"
 #include "download_ui/download_globals.h"
 #include "state/app_state.h"
 
@@ -31,12 +32,15 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 void StartWxOnce() {
   static bool started = [] {
     wxSetAssertHandler(FailOnAssert);
+    // The windows are tested as a player of the Chinese release sees them, where the
+    // system has that locale (scripts/install-deps makes it).
+    if (std::setlocale(LC_ALL, "zh_CN.UTF-8")) setenv("LC_ALL", "zh_CN.UTF-8", 1);
     wxApp::SetInstance(new wxApp);
     static int argc = 1;
     static char name[] = "terravane-gui-test";
     static char* argv[] = {name, nullptr};
     bool ok = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    std::setlocale(LC_NUMERIC, "C");  // as the program does
+    app::UseUserLocale();  // as the program does
     return ok;
   }();
   ASSERT_TRUE(started) << "wx could not start: is there an X display ($DISPLAY)?";
@@ -74,6 +78,7 @@ void DialogAnswerer::Poll() {
     }
     if (auto* chooser = dynamic_cast<app::FolderDialog*>(window); chooser && chooser->IsModal()) {
       ++foldersAsked_;
+      foldersShown_.push_back(chooser->Path().utf8_string());
       std::string folder;
       if (!folders_.empty()) {
         folder = folders_.front();

@@ -41,6 +41,8 @@ class DialogAnswerer {
 
   const std::vector<ShownBox>& boxes() const { return boxes_; }
   int foldersAsked() const { return foldersAsked_; }
+  // The folder each browser showed when it opened (UTF-8).
+  const std::vector<std::string>& foldersShown() const { return foldersShown_; }
 
  private:
   void Poll();
@@ -51,6 +53,7 @@ class DialogAnswerer {
   std::vector<ShownBox> boxes_;
   std::function<void(const ShownBox&)> onBox_;
   int foldersAsked_ = 0;
+  std::vector<std::string> foldersShown_;
 };
 
 // Sets an environment variable for its lifetime.

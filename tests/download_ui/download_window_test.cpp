@@ -130,6 +130,23 @@ TEST_F(DownloadWindowTest, WorkerReportingCompletionWaitsForTheUiThread) {
   EXPECT_GBK_EQ(ui.log().back(), "SetVisible MainWindow  1");
 }
 
+// The engine's timer may report a task once more while its completion box is open: the
+// window, reset for the next download, must not show that task's numbers again.
+TEST_F(DownloadWindowTest, AFinishedTaskReportsNoMoreIntoTheResetWindow) {
+  const std::int32_t finished = 7, next = 8;
+  OnDownloadProgress(finished, 3145728, 2097152, 100.0f, 66.0f, 100.0f);
+  EXPECT_EQ(ui.Control(kDownloadWindow, kBar).position, 66);
+  OnDownloadStatus(finished, 3, "pack.zip!BT", "下载完毕");
+  OnDownloadProgress(finished, 3145728, 3145728, 113.6f, 100.0f, 113.6f);
+  EXPECT_EQ(ui.Control(kDownloadWindow, kBar).position, 0);
+  EXPECT_GBK_EQ(Caption("透明标签_总大小"), "0 MB");
+  EXPECT_GBK_EQ(Pane(1), "KB/S");
+
+  OnDownloadProgress(next, 2097152, 1048576, 10.0f, 50.0f, 10.0f);
+  EXPECT_EQ(ui.Control(kDownloadWindow, kBar).position, 50);
+  EXPECT_GBK_EQ(Caption("透明标签_总大小"), "2MB");
+}
+
 TEST_F(DownloadWindowTest, StatusFromAWorkerIsShownOnTheUiThread) {
   std::thread worker([] { OnDownloadStatus(1, 98, "pack.zip!BT", "下载错误"); });
   worker.join();

@@ -271,6 +271,28 @@ TEST_F(TaskControl, PauseAndStopEndAWaitingSizeProbe) {
   }
 }
 
+// Continue after a pause that came while the size probe waited: nothing was saved, so
+// the task starts again and completes.
+TEST_F(TaskControl, ContinueAfterAPauseDuringTheSizeProbeStartsAgain) {
+  inet::SetTimeouts({std::chrono::milliseconds(2000), std::chrono::seconds(30)});
+  test::FaultRow silent;
+  silent.body = body_;
+  silent.headerDelay = std::chrono::seconds(60);
+  server_.AddRow("/later.zip", silent, 1);
+  test::FaultRow honest;
+  honest.body = body_;
+  server_.AddRow("/later.zip", honest);
+  const int id = engine_.BT_Download(Request(server_.Url("/later.zip"), path_));
+  ASSERT_GE(id, 1);
+  ASSERT_TRUE(WaitFor([&] { return server_.RequestCount("/later.zip") > 0; }, 10));
+  ASSERT_TRUE(engine_.BT_Pause(static_cast<TaskId>(id)));
+  EXPECT_TRUE(engine_.BT_Continue(static_cast<TaskId>(id)));
+  ASSERT_TRUE(WaitUntilReleased(id, 10));
+  EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(id)), TaskOutcome::Completed);
+  EXPECT_TRUE(HasStatus(5, "继续下载,启动中..."));
+  EXPECT_EQ(Sha256(ReadFile("pack.zip")), Sha256(body_));
+}
+
 TEST(EngineSetup, InitialisationRules) {
   test::HeadlessUi ui;
   DownloadEngine engine;

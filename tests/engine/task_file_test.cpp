@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/config_cipher.h"
+#include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -19,8 +20,13 @@ class TaskFile : public test::EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    partial_ = GbkPath("地图包.zip!BT");
-    config_ = partial_ + ".Config";
+    partial_ = PartialPath(GbkPath("地图包.zip"));
+    config_ = TaskFilePath(partial_);
+  }
+
+  // The UTF-8 name of the download's file with `suffix`.
+  static std::string Name(std::string_view suffix) {
+    return std::filesystem::path(u8"地图包.zip").string() + std::string(suffix);
   }
 
   // Task 1: a paused download of 3,000,000 bytes in three segments.
@@ -48,7 +54,7 @@ class TaskFile : public test::EngineFixture {
     slot.etag = "\"5f3c-1a2b\"";
     slot.lastModified = "Wed, 21 Oct 2015 07:28:00 GMT";
     slot.taskFileRetired = false;
-    std::ofstream(dir() / u8"地图包.zip!BT", std::ios::binary)
+    std::ofstream(dir() / Name(kPartialSuffix), std::ios::binary)
         .write(std::string(fileSize, '\0').data(), fileSize);
     return slot;
   }
@@ -77,7 +83,7 @@ TEST_F(TaskFile, RoundTripKeepsEveryValueAndTheResourceVersion) {
   EXPECT_EQ(slot.etag, "\"5f3c-1a2b\"");
   EXPECT_EQ(slot.lastModified, "Wed, 21 Oct 2015 07:28:00 GMT");
 
-  const std::string text = ReadFile(u8"地图包.zip!BT.Config");
+  const std::string text = ReadFile(Name(kTaskFileSuffix));
   const auto notice = text.find("[说明]"), task = text.find("[Task]"), info = text.find("[Info]");
   EXPECT_LT(notice, task);
   EXPECT_LT(task, info);
@@ -89,7 +95,7 @@ TEST_F(TaskFile, ARetiredTaskFileIsNeverWrittenAgain) {
   TaskSlot& slot = PausedTask();
   slot.taskFileRetired = true;
   EXPECT_FALSE(WriteTaskFile(config_, 1));
-  EXPECT_FALSE(std::filesystem::exists(dir() / u8"地图包.zip!BT.Config"));
+  EXPECT_FALSE(std::filesystem::exists(dir() / Name(kTaskFileSuffix)));
 }
 
 // One edit of a written file and whether the task may then be resumed.

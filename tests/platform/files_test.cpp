@@ -85,37 +85,90 @@ TEST_F(FilesTest, MapsPathsToNativeOnes) {
   }
 }
 
+// Exists searches with wildcards; EntryExists takes every character as it stands.
 TEST_F(FilesTest, ExistsIsAFirstFileSearch) {
   for (const char8_t* name : {u8"地图包/Map1.zip", u8"地图包/默认地图备份.zip", u8"地图包/乗",
-                              u8"地图包/说明/README", u8"方括号/[1].zip"})
+                              u8"地图包/说明/README", u8"方括号/[1].zip", u8"问号/a?.zip"})
     WriteFile(fs::path(u8"盘D") / name, "x");
   fs::create_directories(DriveD() / u8"地图包/空");
   struct Row {
     const char* path;
     bool exists;
+    bool entry;
   } rows[] = {
-      {"D:\\地图包", true},
-      {"D:\\地图包\\", false},
-      {"D:\\地图包/", false},
-      {"D:\\", false},
-      {"D:\\地图包\\Map1.zip", true},
-      {"D:\\地图包\\Map1.zip\\", false},
-      {"D:\\地图包\\Map2.zip", false},
-      {"D:\\地图包\\乗", true},
-      {"D:\\地图包\\Map?.zip", true},
-      {"D:\\地图包\\Map??.zip", false},
-      {"D:\\地图包\\默认地图??.zip", true},  // "?" is one character, not one byte
-      {"D:\\地图包\\默认地图?.zip", false},
-      {"D:\\地图包\\*.zip", true},
-      {"D:\\地图包\\*.rar", false},
-      {"D:\\地图包\\说明\\*.*", true},  // also names without a dot
-      {"D:\\地图包\\说明\\*.txt", false},
-      {"D:\\地图包\\空\\*", false},  // "." and ".." are not entries
-      {"D:\\方括号\\[1]*", true},    // brackets are plain characters
-      {"D:\\缺少\\*", false},
-      {"E:\\地图包", false},
+      {"D:\\地图包", true, true},
+      {"D:\\地图包\\", false, false},
+      {"D:\\地图包/", false, false},
+      {"D:\\", false, false},
+      {"D:\\地图包\\Map1.zip", true, true},
+      {"D:\\地图包\\Map1.zip\\", false, false},
+      {"D:\\地图包\\Map2.zip", false, false},
+      {"D:\\地图包\\乗", true, true},
+      {"D:\\地图包\\Map?.zip", true, false},
+      {"D:\\地图包\\Map??.zip", false, false},
+      {"D:\\地图包\\默认地图??.zip", true, false},  // "?" is one character, not one byte
+      {"D:\\地图包\\默认地图?.zip", false, false},
+      {"D:\\地图包\\*.zip", true, false},
+      {"D:\\地图包\\*.rar", false, false},
+      {"D:\\地图包\\说明\\*.*", true, false},  // also names without a dot
+      {"D:\\地图包\\说明\\*.txt", false, false},
+      {"D:\\地图包\\空\\*", false, false},  // "." and ".." are not entries
+      {"D:\\方括号\\[1]*", true, false},    // brackets are plain characters
+      {"D:\\缺少\\*", false, false},
+      {"E:\\地图包", false, false},
+      {"D:\\问号\\a?.zip", true, true},
+      {"D:\\问号\\ab.zip", false, false},
   };
-  for (const Row& row : rows) EXPECT_EQ(Exists(row.path), row.exists) << test::Readable(row.path);
+  for (const Row& row : rows) {
+    EXPECT_EQ(Exists(row.path), row.exists) << test::Readable(row.path);
+    EXPECT_EQ(EntryExists(row.path), row.entry) << test::Readable(row.path);
+  }
+}
+
+// Two spellings of one entry are the same entry; another name of the same file (a hard
+// link) or a copy is not.
+TEST_F(FilesTest, SameEntryComparesFilesNotSpellings) {
+  WriteFile(u8"盘D/out/f.bin", "x");
+  WriteFile(u8"盘D/other/f.bin", "x");
+  fs::create_hard_link(DriveD() / "out/f.bin", DriveD() / "out/g.bin");
+  struct Row {
+    const char* a;
+    const char* b;
+    bool same;
+  } rows[] = {
+      {"D:\\out\\f.bin", "D:\\out\\f.bin", true},
+      {"D:\\out\\f.bin", "D:\\out\\.\\f.bin", true},
+      {"D:\\out\\f.bin", "D:\\other\\..\\out\\f.bin", true},
+      {"D:\\out\\f.bin", "D:\\other\\f.bin", false},
+      {"D:\\out\\f.bin", "D:\\out\\g.bin", false},
+      {"D:\\out\\f.bin", "D:\\out\\missing", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(SameEntry(row.a, row.b), row.same) << row.a << " " << row.b;
+  // The drive's folder by its native name is the same entry too.
+  EXPECT_TRUE(SameEntry("D:\\out\\f.bin", GbkPath("盘D\\out\\f.bin")));
+}
+
+// One holder at a time, also between two holders in one process; the lock file goes
+// with the last release, and one left behind by a killed holder is taken over.
+TEST_F(FilesTest, FileLockHasOneHolder) {
+  const std::string path = "D:\\任务.zip!BT.Lock";
+  const fs::path native = DriveD() / u8"任务.zip!BT.Lock";
+  FileLock first, second;
+  EXPECT_EQ(first.TryLock(path), FileLock::Result::Held);
+  EXPECT_EQ(first.TryLock(path), FileLock::Result::Held);  // already ours
+  EXPECT_EQ(second.TryLock(path), FileLock::Result::Busy);
+  EXPECT_FALSE(second.held());
+  FileLock moved = std::move(first);
+  EXPECT_TRUE(moved.held());
+  EXPECT_EQ(second.TryLock(path), FileLock::Result::Busy);
+  moved.Unlock();
+  EXPECT_FALSE(fs::exists(native));
+  EXPECT_EQ(second.TryLock(path), FileLock::Result::Held);
+  second.Unlock();
+
+  WriteFile(u8"盘D/任务.zip!BT.Lock", "");  // left by a holder that was killed
+  EXPECT_EQ(first.TryLock(path), FileLock::Result::Held);
+  EXPECT_EQ(FileLock().TryLock("D:\\缺少\\x.Lock"), FileLock::Result::Unavailable);
 }
 
 TEST_F(FilesTest, ReadOnlyGuardsContentButNotReplacement) {
