@@ -9,7 +9,8 @@
 
 namespace tv::cli {
 
-ConsoleReport::ConsoleReport(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO) != 0) {}
+ConsoleReport::ConsoleReport(bool quiet)
+    : quiet_(quiet), terminal_(isatty(STDERR_FILENO) != 0), progress_(terminal_) {}
 
 void ConsoleReport::Status(TaskStatus code, const std::string& message) {
   std::lock_guard lock(mutex_);
@@ -26,18 +27,17 @@ void ConsoleReport::Status(TaskStatus code, const std::string& message) {
   std::fprintf(stderr, "%s\n", codepage::GbkToUtf8(message).c_str());
 }
 
-void ConsoleReport::Progress(std::int32_t fileSize, std::int32_t downloaded, float speed,
-                             float percent) {
+void ConsoleReport::Progress(std::int64_t fileSize, std::int64_t downloaded, int connections) {
   std::lock_guard lock(mutex_);
   if (quiet_) return;
-  char line[160];
-  std::snprintf(line, sizeof line, "%6.2f%%  %.1f / %.1f MiB  %.2f MiB/s", percent,
-                downloaded / 1048576.0, fileSize > 0 ? fileSize / 1048576.0 : 0.0, speed / 1024.0);
+  const std::string line =
+      progress_.Update(ProgressLine::Clock::now(), fileSize, downloaded, connections);
+  if (line.empty()) return;
   if (terminal_) {
-    std::fprintf(stderr, "\r%s\033[K", line);
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
     lineOpen_ = true;
   } else {
-    std::fprintf(stderr, "%s\n", line);
+    std::fprintf(stderr, "%s\n", line.c_str());
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/progress_line.h"
 #include "engine/download_engine.h"
 
 namespace tv::cli {
@@ -18,8 +19,8 @@ class ConsoleReport {
 
   // Prints `message` (GBK) unless quiet; errors are kept for ErrorText.
   void Status(TaskStatus code, const std::string& message);
-  // Prints the progress line unless quiet.
-  void Progress(std::int32_t fileSize, std::int32_t downloaded, float speed, float percent);
+  // Takes a progress sample and prints the progress line when one is due, unless quiet.
+  void Progress(std::int64_t fileSize, std::int64_t downloaded, int connections);
   // Prints a line of our own (UTF-8), even when quiet.
   void Say(const std::string& utf8);
   // Forgets the errors of the previous attempt.
@@ -35,6 +36,7 @@ class ConsoleReport {
   const bool quiet_;
   const bool terminal_;
   bool lineOpen_ = false;
+  ProgressLine progress_;
   std::vector<std::string> errors_;
 };
 

@@ -86,8 +86,8 @@ int Download(const Options& options, const DownloadRequest& request, ConsoleRepo
   DownloadEngine engine;
   engine.BT_初始化(
       ConsoleUi::kWindow,
-      [&](std::int32_t, std::int32_t size, std::int32_t done, float speed, float percent, float) {
-        console.Progress(size, done, speed, percent);
+      [&](std::int32_t id, std::int32_t size, std::int32_t done, float, float, float) {
+        console.Progress(size, done, engine.LiveWorkers(id));
       },
       [&](std::int32_t, std::int32_t code, const std::string&, const std::string& message) {
         console.Status(static_cast<TaskStatus>(code), message);

@@ -133,6 +133,8 @@ class DownloadEngine {
   // How the last run of task `id` ended; None while it runs or for an unknown ID. Kept
   // after the slot is freed, until the slot is taken again.
   TaskOutcome LastOutcome(TaskId id);
+  // Workers of task `id` that have not yet finished their range; 0 for an unknown ID.
+  std::int32_t LiveWorkers(TaskId id);
 
   bool initialised() const { return initialised_.load() != 0; }
 

@@ -160,4 +160,9 @@ TaskOutcome DownloadEngine::LastOutcome(TaskId id) {
   return slot ? slot->outcome.load() : TaskOutcome::None;
 }
 
+std::int32_t DownloadEngine::LiveWorkers(TaskId id) {
+  TaskSlot* slot = FindSlot(id);
+  return slot ? slot->task.liveWorkers.load() : 0;
+}
+
 }  // namespace tv
