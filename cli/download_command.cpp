@@ -9,6 +9,7 @@
 
 #include "cli/console_report.h"
 #include "cli/console_ui.h"
+#include "cli/messages.h"
 #include "engine/download_engine.h"
 #include "engine/task_paths.h"
 #include "platform/codepage.h"
@@ -101,8 +102,8 @@ int Download(const Options& options, const DownloadRequest& request, ConsoleRepo
     }
     if (result == Attempt::Interrupted || result == Attempt::NothingSaved) {
       console.Say(result == Attempt::Interrupted
-                      ? "terravane-dl: paused; run the same command again to resume"
-                      : "terravane-dl: interrupted before any data arrived; nothing was saved");
+                      ? Tr("terravane-dl: paused; run the same command again to resume")
+                      : Tr("terravane-dl: interrupted before any data arrived; nothing was saved"));
       exitCode = InterruptedExit();
       break;
     }
@@ -122,7 +123,7 @@ int Download(const Options& options, const DownloadRequest& request, ConsoleRepo
       break;
     }
     const int wait = std::min(attempt + 1, 5);
-    if (!options.quiet) console.Say("terravane-dl: retrying in " + std::to_string(wait) + " s...");
+    if (!options.quiet) console.Say(Tr("terravane-dl: retrying in %s s...", std::to_string(wait)));
     for (int i = 0; i < wait * 20 && !g_signal; ++i) ui.RunFor(std::chrono::milliseconds(50));
     if (g_signal) {
       exitCode = InterruptedExit();  // nothing runs; the task file is already saved
@@ -140,8 +141,8 @@ int RunDownloadCommand(const Options& given) {
   if (options.output.empty()) {
     options.output = FileNameFromUrl(options.url);
     if (options.output.empty()) {
-      std::fprintf(stderr,
-                   "terravane-dl: the URL names no file; say where to save it with -o FILE\n");
+      std::fputs(Tr("terravane-dl: the URL names no file; say where to save it with -o FILE\n"),
+                 stderr);
       return 1;
     }
   }

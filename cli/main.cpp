@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "cli/download_command.h"
+#include "cli/messages.h"
 #include "cli/options.h"
 
 int main(int argc, char** argv) {
+  tv::cli::InitMessages();
   std::vector<std::string> args(argv + 1, argv + argc);
   tv::cli::Options options;
   std::string error;

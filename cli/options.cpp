@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "cli/messages.h"
 #include "terravane_version.h"
 
 namespace tv::cli {
@@ -36,7 +37,7 @@ int HexValue(char c) {
 bool TakeValue(const std::vector<std::string>& args, size_t& i, std::string& value,
                std::string& error) {
   if (i + 1 >= args.size()) {
-    error = "option " + args[i] + " needs a value";
+    error = Tr("option %s needs a value", args[i]);
     return false;
   }
   value = args[++i];
@@ -46,21 +47,22 @@ bool TakeValue(const std::vector<std::string>& args, size_t& i, std::string& val
 }  // namespace
 
 std::string UsageText() {
-  return "usage: terravane-dl [-j N] [-b BYTES] [-o FILE] [-r REFERER] [-H LINE]... [--retries N] "
-         "[--restart] [-q] "
-         "URL\n"
-         "  -j N         connections, 1 to 5 (default 5; small files use fewer)\n"
-         "  -b BYTES     read size, e.g. 65536, 64k or 1m (default 1m; below 10240 means 20480)\n"
-         "  -o FILE      where to save (default: the URL's file name in the current folder)\n"
-         "  -r REFERER   referrer sent with every request\n"
-         "  -H LINE      extra request header line, e.g. -H 'Cookie: a=b' (repeatable)\n"
-         "  --retries N  take the download up again after a failure, N times (default 5)\n"
-         "  --restart    discard an earlier partial download of FILE and start afresh\n"
-         "  -q           no progress line and no status messages\n"
-         "  --version    print the version and exit\n"
-         "Ctrl-C pauses (the download is saved); running the same command again resumes.\n"
-         "Exit status: 0 the complete file is in place, 1 failure, 3 another run is already\n"
-         "downloading the same file (it is left alone), 130 paused by Ctrl-C.\n";
+  return Tr(
+      "usage: terravane-dl [-j N] [-b BYTES] [-o FILE] [-r REFERER] [-H LINE]... [--retries N] "
+      "[--restart] [-q] "
+      "URL\n"
+      "  -j N         connections, 1 to 5 (default 5; small files use fewer)\n"
+      "  -b BYTES     read size, e.g. 65536, 64k or 1m (default 1m; below 10240 means 20480)\n"
+      "  -o FILE      where to save (default: the URL's file name in the current folder)\n"
+      "  -r REFERER   referrer sent with every request\n"
+      "  -H LINE      extra request header line, e.g. -H 'Cookie: a=b' (repeatable)\n"
+      "  --retries N  take the download up again after a failure, N times (default 5)\n"
+      "  --restart    discard an earlier partial download of FILE and start afresh\n"
+      "  -q           no progress line and no status messages\n"
+      "  --version    print the version and exit\n"
+      "Ctrl-C pauses (the download is saved); running the same command again resumes.\n"
+      "Exit status: 0 the complete file is in place, 1 failure, 3 another run is already\n"
+      "downloading the same file (it is left alone), 130 paused by Ctrl-C.\n");
 }
 
 std::string VersionText() { return "terravane-dl " TERRAVANE_VERSION "\n"; }
@@ -82,16 +84,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
                arg == "--retries") {
       if (!TakeValue(args, i, value, error)) return false;
       if (arg == "-j" && !ParseInt(value, 1, 5, number)) {
-        error = "-j takes a number of connections from 1 to 5, not '" + value + "'";
+        error = Tr("-j takes a number of connections from 1 to 5, not '%s'", value);
         return false;
       }
       if (arg == "-j") options.threads = static_cast<int>(number);
       if (arg == "-b" && !ParseBytes(value, options.blockSize)) {
-        error = "-b takes a read size from 1 byte to 16m, not '" + value + "'";
+        error = Tr("-b takes a read size from 1 byte to 16m, not '%s'", value);
         return false;
       }
       if (arg == "--retries" && !ParseInt(value, 0, 1000, number)) {
-        error = "--retries takes a number from 0 to 1000, not '" + value + "'";
+        error = Tr("--retries takes a number from 0 to 1000, not '%s'", value);
         return false;
       }
       if (arg == "--retries") options.retries = static_cast<int>(number);
@@ -100,23 +102,23 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       if (arg == "-H") {
         if (value.find_first_of("\r\n") != std::string::npos ||
             value.find(':') == std::string::npos) {
-          error = "-H takes one header line 'Name: value'";
+          error = Tr("-H takes one header line 'Name: value'");
           return false;
         }
         options.headers.push_back(value);
       }
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-      error = "unknown option " + arg;
+      error = Tr("unknown option %s", arg);
       return false;
     } else if (options.url.empty()) {
       options.url = arg;
     } else {
-      error = "only one URL, please ('" + arg + "' is extra)";
+      error = Tr("only one URL, please ('%s' is extra)", arg);
       return false;
     }
   }
   if (options.url.empty() && !options.help && !options.version) {
-    error = "no URL given";
+    error = Tr("no URL given");
     return false;
   }
   return true;

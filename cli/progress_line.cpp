@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "cli/messages.h"
+
 namespace tv::cli {
 namespace {
 
@@ -48,7 +50,8 @@ std::string ProgressLine::Update(Clock::time_point now, std::int64_t fileSize,
   const double percent = fileSize > 0 ? downloaded * 100.0 / fileSize : 0.0;
   char speedText[32] = "-- MiB/s";
   if (speed >= 0) std::snprintf(speedText, sizeof speedText, "%.2f MiB/s", speed / 1048576.0);
-  std::snprintf(line, sizeof line, "%6.2f%%  %.1f / %.1f MiB  %s  %s left  %d conn", percent,
+  // xgettext:c-format
+  std::snprintf(line, sizeof line, Tr("%6.2f%%  %.1f / %.1f MiB  %s  %s left  %d conn"), percent,
                 downloaded / 1048576.0, fileSize > 0 ? fileSize / 1048576.0 : 0.0, speedText,
                 left.c_str(), connections);
   return line;

@@ -35,6 +35,10 @@ for size in 16 32 48 64 128 256; do
 done
 expect share/terravane/opencc/t2s_chars.json
 expect share/doc/terravane/copyright
+if command -v msgfmt >/dev/null; then
+  expect share/locale/zh_CN/LC_MESSAGES/terravane-dl.mo
+  expect share/locale/zh/LC_MESSAGES/terravane-dl.mo
+fi
 [ "$fail" -eq 0 ] || exit 1
 
 desktop-file-validate "$prefix/share/applications/$id.desktop"
