@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tv {
 
@@ -50,6 +51,17 @@ std::string LookupPublicAddress(std::string& city);
 // else kCarrierOther. The carrier name and the location are written when asked for.
 CarrierClass LookupCarrier(const std::string& address, std::string* carrierName = nullptr,
                            std::string* location = nullptr);
+// The resolver's last answer: its candidate direct URLs in order and, when it names them
+// once, the file's size, name (decoded) and SHA-1.
+struct ShareAnswer {
+  std::vector<std::string> urls;
+  bool hasFacts = false;
+  std::string size;
+  std::string name;
+  std::string sha1;
+};
+ShareAnswer ParseShareAnswer(std::string answer);
+
 // Asks the resolver and the link API for `pickCode`; fills `info` and gives the direct
 // URL chosen for `cls`, or empty when the answer holds none.
 std::string FetchShareFileInfo(CarrierClass cls, const std::string& pickCode, ShareFileInfo& info);
