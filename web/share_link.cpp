@@ -187,6 +187,8 @@ std::string ResolveShareLink(const std::string& linkOrCode, CarrierClass cls, st
   std::string url = FetchShareFileInfo(cls, code, info);
   // https mirrors are as good as plain ones: they are fetched over TLS.
   if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return "-1";
+  // A line break would carry the rest of the answer into the download's request headers.
+  if (url.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return "-1";
   fileName = info.name;
   extension = FileExtension(info.name);
   return url;

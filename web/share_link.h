@@ -65,7 +65,8 @@ ShareAnswer ParseShareAnswer(std::string answer);
 // Asks the resolver and the link API for `pickCode`; fills `info` and gives the direct
 // URL chosen for `cls`, or empty when the answer holds none.
 std::string FetchShareFileInfo(CarrierClass cls, const std::string& pickCode, ShareFileInfo& info);
-// A share link or a pick code into a direct URL, or "-1". `fileName` and `extension`
+// A share link or a pick code into a direct URL, or "-1" (also for an answer whose URL
+// holds CR, LF or a zero byte). `fileName` and `extension`
 // are written only on success.
 std::string ResolveShareLink(const std::string& linkOrCode, CarrierClass cls, std::string& fileName,
                              std::string& extension);
