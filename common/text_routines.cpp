@@ -8,10 +8,19 @@ namespace {
 
 using gbk::CharWidth;
 
+// Whether the characters from `at` end exactly at `end`: a marker that ends in a lone
+// first byte must not match the first half of a character.
+bool EndsOnBoundary(std::string_view text, size_t at, size_t end) {
+  while (at < end) at += CharWidth(text, at);
+  return at == end;
+}
+
+// `at` is a character boundary of `text`.
 bool MatchesAt(std::string_view text, size_t at, std::string_view marker, bool ignoreCase) {
   if (text.size() - at < marker.size()) return false;
   std::string_view candidate = text.substr(at, marker.size());
-  return ignoreCase ? gbk::EqualsIgnoringAsciiCase(marker, candidate) : marker == candidate;
+  bool same = ignoreCase ? gbk::EqualsIgnoringAsciiCase(marker, candidate) : marker == candidate;
+  return same && EndsOnBoundary(text, at, at + marker.size());
 }
 
 template <typename Fold>

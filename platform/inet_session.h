@@ -18,19 +18,22 @@ struct Timeouts {
   std::chrono::milliseconds connect{60000};
   std::chrono::milliseconds receive{30000};  // longest wait for the next byte
 };
-// For tests: the time-outs used by handles opened afterwards.
+// For tests: sets the time-outs used by handles opened afterwards.
 void SetTimeouts(const Timeouts& timeouts);
+// The time-outs in force (the defaults above until SetTimeouts).
 Timeouts GetTimeouts();
 
 // The session: user agent and proxy. `proxyList` empty means a direct connection;
 // otherwise "http=host:port".
 class Internet {
  public:
+  // A new session; never fails (the cookie store is loaded on the first one).
   static std::unique_ptr<Internet> Open(const std::string& userAgent,
                                         const std::string& proxyList = {});
   ~Internet();
-  // Port 0 means the default of the scheme the request chooses (80, or 443 with kFlagSecure).
-  // Fails on an empty host or one holding CR, LF or a zero byte.
+  // A connection to `host`; nothing is sent yet. Port 0 means the default of the scheme the
+  // request chooses (80, or 443 with kFlagSecure). Null for an empty host, one holding CR,
+  // LF or a zero byte, or a port outside 0-65535.
   std::unique_ptr<Connection> Connect(const std::string& host, int port);
 
   struct State;
@@ -43,8 +46,8 @@ class Internet {
 class Connection {
  public:
   ~Connection();
-  // Prepares a request; nothing is sent yet. An empty referrer sends none; one holding CR,
-  // LF or a zero byte fails.
+  // Prepares a request; nothing is sent yet. An empty referrer sends none. Null for a
+  // referrer holding CR, LF or a zero byte, or when the transfer cannot be set up.
   std::unique_ptr<Request> OpenRequest(const std::string& verb, const std::string& objectPath,
                                        const std::string& version, const std::string& referrer,
                                        unsigned flags);

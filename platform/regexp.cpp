@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/codepage.h"
+#include "platform/gbk.h"
 
 namespace tv::regexp {
 namespace {
@@ -56,8 +57,7 @@ bool ToUtf8Subject(std::string_view gbk, Utf8Subject& s) {
       ++i;
       continue;
     }
-    bool pair = lead >= 0x81 && lead <= 0xFE && i + 1 < gbk.size();
-    std::size_t length = pair ? 2 : 1;
+    std::size_t length = gbk::CharWidth(gbk, i);
     if (ConvertChar(cd, gbk, i, length, utf8)) {
       AppendChar(s, utf8, i);
       i += length;

@@ -4,6 +4,7 @@
 #include "web/share_link.h"
 
 #include <mutex>
+#include <vector>
 
 #include "common/text_routines.h"
 #include "web/js_unescape.h"
@@ -116,18 +117,19 @@ std::string AsFormBody(const std::string& json) {
 }
 
 // Picks the candidate on `cls` (else the last one) and files both URLs into `info`.
-std::string ChooseUrl(const RegexObject& urls, CarrierClass cls, ShareFileInfo& info) {
-  const int count = urls.Count();
-  for (int i = 1; i <= count; ++i) {
-    std::string candidate = urls.SubMatch(i, 1);
-    std::string other = urls.SubMatch(i > 1 ? 1 : 2, 1);
+std::string ChooseUrl(const std::vector<std::string>& urls, CarrierClass cls, ShareFileInfo& info) {
+  const size_t count = urls.size();
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& candidate = urls[i];
+    const size_t otherAt = i > 0 ? 0 : 1;
+    std::string other = otherAt < count ? urls[otherAt] : "";
     CarrierClass c = LookupCarrier(DirectUrlHost(candidate));
     if (c == cls) {
       info.telecomUrl = cls == kCarrierTelecom ? candidate : other;
       info.otherUrl = cls == kCarrierTelecom ? other : candidate;
       return candidate;
     }
-    if (i == count) {
+    if (i + 1 == count) {
       info.telecomUrl = candidate;
       info.otherUrl = other;
       return candidate;
@@ -138,25 +140,36 @@ std::string ChooseUrl(const RegexObject& urls, CarrierClass cls, ShareFileInfo& 
 
 }  // namespace
 
+ShareAnswer ParseShareAnswer(std::string answer) {
+  answer = ReplaceAll(answer, "\\/", "/");
+  ShareAnswer parsed;
+  RegexObject urls;
+  urls.Create("{\"Url\":\"(.*?)\"", answer);
+  for (int i = 1; i <= urls.Count(); ++i) parsed.urls.push_back(urls.SubMatch(i, 1));
+  RegexObject facts;
+  facts.Create("\"FileSize\":\"(.*?)\",\"FileName\":\"(.*?)\",\"Sha1\":\"(.*?)\"", answer);
+  if (facts.Count() == 1) {
+    parsed.hasFacts = true;
+    parsed.size = facts.SubMatch(1, 1);
+    parsed.name = UnescapeJs(facts.SubMatch(1, 2));
+    parsed.sha1 = facts.SubMatch(1, 3);
+  }
+  return parsed;
+}
+
 std::string FetchShareFileInfo(CarrierClass cls, const std::string& pickCode, ShareFileInfo& info) {
   const ShareServiceHosts hosts = CurrentServiceHosts();
   std::string ticket = Get(hosts.resolver, "/ed/index.php?pick_code=" + pickCode +
                                                "&client_version=2.0&file_answer=&ct=0");
   std::string signedObject = Post(hosts.linkApi, "/default/index.php", ticket);
-  std::string answer = Post(hosts.resolver, "/ed/index.php?ct=1", AsFormBody(signedObject));
-  answer = ReplaceAll(answer, "\\/", "/");
-
-  RegexObject urls;
-  urls.Create("{\"Url\":\"(.*?)\"", answer);
-  if (urls.Count() == 0) return {};
-  std::string chosen = ChooseUrl(urls, cls, info);
-
-  RegexObject facts;
-  facts.Create("\"FileSize\":\"(.*?)\",\"FileName\":\"(.*?)\",\"Sha1\":\"(.*?)\"", answer);
-  if (facts.Count() == 1) {
-    info.size = facts.SubMatch(1, 1);
-    info.name = UnescapeJs(facts.SubMatch(1, 2));
-    info.sha1 = facts.SubMatch(1, 3);
+  const ShareAnswer answer =
+      ParseShareAnswer(Post(hosts.resolver, "/ed/index.php?ct=1", AsFormBody(signedObject)));
+  if (answer.urls.empty()) return {};
+  std::string chosen = ChooseUrl(answer.urls, cls, info);
+  if (answer.hasFacts) {
+    info.size = answer.size;
+    info.name = answer.name;
+    info.sha1 = answer.sha1;
   }
   return chosen;
 }
@@ -174,6 +187,8 @@ std::string ResolveShareLink(const std::string& linkOrCode, CarrierClass cls, st
   std::string url = FetchShareFileInfo(cls, code, info);
   // https mirrors are as good as plain ones: they are fetched over TLS.
   if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return "-1";
+  // A line break would carry the rest of the answer into the download's request headers.
+  if (url.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return "-1";
   fileName = info.name;
   extension = FileExtension(info.name);
   return url;

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tv {
 
@@ -50,10 +51,22 @@ std::string LookupPublicAddress(std::string& city);
 // else kCarrierOther. The carrier name and the location are written when asked for.
 CarrierClass LookupCarrier(const std::string& address, std::string* carrierName = nullptr,
                            std::string* location = nullptr);
+// The resolver's last answer: its candidate direct URLs in order and, when it names them
+// once, the file's size, name (decoded) and SHA-1.
+struct ShareAnswer {
+  std::vector<std::string> urls;
+  bool hasFacts = false;
+  std::string size;
+  std::string name;
+  std::string sha1;
+};
+ShareAnswer ParseShareAnswer(std::string answer);
+
 // Asks the resolver and the link API for `pickCode`; fills `info` and gives the direct
 // URL chosen for `cls`, or empty when the answer holds none.
 std::string FetchShareFileInfo(CarrierClass cls, const std::string& pickCode, ShareFileInfo& info);
-// A share link or a pick code into a direct URL, or "-1". `fileName` and `extension`
+// A share link or a pick code into a direct URL, or "-1" (also for an answer whose URL
+// holds CR, LF or a zero byte). `fileName` and `extension`
 // are written only on success.
 std::string ResolveShareLink(const std::string& linkOrCode, CarrierClass cls, std::string& fileName,
                              std::string& extension);

@@ -81,6 +81,10 @@ TEST(TextAfterLast, Table) {
   EXPECT_EQ(TextAfterLast("x.ZIP.zip", ".zip", true), "");
   EXPECT_EQ(TextAfterLast("x.ZIP.zip", ".ZIP"), ".zip");
   EXPECT_EQ(TextAfterLast("", "/"), "");
+  // A marker ending in a lone first byte ("中" is D6 D0) matches no half of a character.
+  EXPECT_EQ(TextAfterLast("x中y", "x\xD6"), "");
+  EXPECT_EQ(FindText("a中", "a\xD6"), 0u);
+  EXPECT_EQ(FindText("a\xD6", "a\xD6"), 1u);  // a lone first byte at the very end
 }
 
 class PathExistsTest : public test::Sandbox {};

@@ -10,6 +10,9 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// Optional: runs once before the first input (before the fuzzer's fork server starts),
+// for set-up too slow to repeat per input.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace tv::fuzz {
 

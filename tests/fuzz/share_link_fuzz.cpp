@@ -1,4 +1,4 @@
-// The share-link answers' texts: the decoder of escaped texts and the file-name parts.
+// The share-link answers: their parser, the decoder of escaped texts, file-name parts.
 #include "common/text_routines.h"
 #include "platform/codepage.h"
 #include "tests/fuzz/fuzz_target.h"
@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool plain = gbk && text.find_first_of(std::string("\\%\r\n\0", 5)) == std::string::npos &&
                FindText(text, "{$}") == 0 && FindText(text, "’") == 0;
   if (plain) FUZZ_CHECK(decoded == text);
+  const ShareAnswer answer = ParseShareAnswer(text);
+  for (const std::string& url : answer.urls) FUZZ_CHECK(url.find('"') == std::string::npos);
   const std::string extension = FileExtension(text);
   FUZZ_CHECK(extension.empty() || extension.front() == '.');
   IsShareLink(text);

@@ -3,6 +3,12 @@
 #include "tests/fuzz/fuzz_target.h"
 #include "web/text_conversion.h"
 
+// Loads the character table once, not in every run.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tv::ToSimplified("\xbe\x57");
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tv;
   const std::string text = fuzz::AsText(data, size);

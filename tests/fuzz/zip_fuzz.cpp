@@ -2,7 +2,7 @@
 // written outside the target folder.
 #include <fstream>
 
-#include TERRAVANE_FUZZ_ARCHIVE_HEADER
+#include "archive/archive_control.h"
 #include "tests/fuzz/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -153,6 +153,13 @@ TEST_F(ShareLinkTest, NoCandidateGivesMinusOneAndTouchesNothing) {
   Play();
   EXPECT_EQ(ResolveShareLink("abc", kCarrierTelecom, name, ext), "https://10.0.0.2/d/g.7z");
   EXPECT_EQ(ext, ".7z");
+
+  // A line break in the answer's URL would become a header line of the download.
+  script_.urls = {"http://10.0.0.2/d/f.zip\rX-Injected: 1"};
+  Play();
+  name = ext = "keep";
+  EXPECT_EQ(ResolveShareLink("abc", kCarrierTelecom, name, ext), "-1");
+  EXPECT_EQ(name, "keep");
 }
 
 }  // namespace
