@@ -1,9 +1,6 @@
 // The download run of terravane-dl on the engine.
 #include "cli/download_command.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -12,22 +9,16 @@
 #include "cli/console_ui.h"
 #include "engine/download_engine.h"
 #include "platform/codepage.h"
+#include "platform/console.h"
 #include "platform/files.h"
 
 namespace tv::cli {
 namespace {
 
-volatile sig_atomic_t g_signal = 0;
-
-void OnSignal(int signal) {
-  g_signal = signal;
-  ::signal(signal, SIG_DFL);  // a second one ends the program at once
-}
-
 // What the engine reported about the task, gathered from its threads.
 class Console {
  public:
-  explicit Console(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO) != 0) {}
+  explicit Console(bool quiet) : quiet_(quiet), terminal_(console::ErrorIsTerminal()) {}
 
   void Status(std::int32_t code, const std::string& message) {
     std::lock_guard lock(mutex_);
@@ -35,7 +26,7 @@ class Console {
     if (code == 3 || code == 4 || code == 6) lastEnd_ = code;
     if (quiet_) return;
     ClearLine();
-    std::fprintf(stderr, "%s\n", codepage::GbkToUtf8(message).c_str());
+    console::WriteError(codepage::GbkToUtf8(message) + "\n");
   }
 
   void Progress(std::int32_t fileSize, std::int32_t downloaded, float speed, float percent) {
@@ -46,17 +37,17 @@ class Console {
                   downloaded / 1048576.0, fileSize > 0 ? fileSize / 1048576.0 : 0.0,
                   speed / 1024.0);
     if (terminal_) {
-      std::fprintf(stderr, "\r%s\033[K", line);
+      console::WriteError(std::string("\r") + line + "\033[K");
       lineOpen_ = true;
     } else {
-      std::fprintf(stderr, "%s\n", line);
+      console::WriteError(std::string(line) + "\n");
     }
   }
 
   void Say(const std::string& utf8) {
     std::lock_guard lock(mutex_);
     ClearLine();
-    std::fprintf(stderr, "%s\n", utf8.c_str());
+    console::WriteError(utf8 + "\n");
   }
 
   void StartAttempt() {
@@ -80,7 +71,7 @@ class Console {
 
  private:
   void ClearLine() {
-    if (lineOpen_) std::fprintf(stderr, "\r\033[K");
+    if (lineOpen_) console::WriteError("\r\033[K");
     lineOpen_ = false;
   }
 
@@ -103,17 +94,17 @@ Attempt RunAttempt(DownloadEngine& engine, ConsoleUi& ui, Console& console,
   // The slot is free again once the task has ended, whichever way.
   while (engine.BT_TaskExists(static_cast<TaskId>(id))) {
     ui.RunFor(std::chrono::milliseconds(50));
-    if (g_signal && !pauseSent) {
+    if (console::Interruption() && !pauseSent) {
       engine.BT_Pause(static_cast<TaskId>(id));
       pauseSent = true;
     }
   }
   if (console.lastEnd() == 3) return Attempt::Completed;
-  if (pauseSent || g_signal) return Attempt::Interrupted;
+  if (pauseSent || console::Interruption()) return Attempt::Interrupted;
   return Attempt::Failed;
 }
 
-int InterruptedExit() { return g_signal == SIGTERM ? 143 : 130; }
+int InterruptedExit() { return console::Interruption(); }
 
 // The engine's request for the options; false when a text cannot be put into GBK.
 bool BuildRequest(const Options& options, DownloadRequest& request, std::string& error) {
@@ -163,15 +154,17 @@ int Download(const Options& options, const DownloadRequest& request, Console& co
     if (result == Attempt::Refused || attempt >= options.retries) {
       std::string text = "terravane-dl: " + console.ErrorText();
       if (result == Attempt::Refused && files::Exists(request.localPath + "!BT.Config")) {
-        text += "\n(the saved download cannot be taken up; --restart discards it and starts afresh)";
+        text +=
+            "\n(the saved download cannot be taken up; --restart discards it and starts afresh)";
       }
       console.Say(text);
       break;
     }
     const int wait = std::min(attempt + 1, 5);
     if (!options.quiet) console.Say("terravane-dl: retrying in " + std::to_string(wait) + " s...");
-    for (int i = 0; i < wait * 20 && !g_signal; ++i) ui.RunFor(std::chrono::milliseconds(50));
-    if (g_signal) {
+    for (int i = 0; i < wait * 20 && !console::Interruption(); ++i)
+      ui.RunFor(std::chrono::milliseconds(50));
+    if (console::Interruption()) {
       exitCode = InterruptedExit();  // nothing runs; the task file is already saved
       break;
     }
@@ -202,8 +195,7 @@ int RunDownloadCommand(const Options& given) {
     files::DeleteFile(request.localPath + "!BT");
     files::DeleteFile(request.localPath + "!BT.Config");
   }
-  signal(SIGINT, OnSignal);
-  signal(SIGTERM, OnSignal);
+  console::CatchInterrupts();
   Console console(options.quiet);
   return Download(options, request, console);
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "engine/task_file.h"
+#include "platform/clock.h"
 
 namespace tv {
 
@@ -28,10 +29,9 @@ TaskSlot* FindSlotOrReport(TaskId id, const char* message) {
 
 std::int32_t EngineClock() {
   std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
   // The local wall clock read as if it were UTC+8.
-  return static_cast<std::int32_t>(static_cast<long long>(now) + local.tm_gmtoff - 8 * 3600);
+  return static_cast<std::int32_t>(static_cast<long long>(now) + clock::UtcOffsetSeconds(now) -
+                                   8 * 3600);
 }
 
 double RoundTwoPlaces(double value) { return std::round(value * 100.0 + 0.000000000001) / 100.0; }
