@@ -1,6 +1,6 @@
 # Libraries for the Windows build. Debian ships zlib for MinGW; PCRE2 and minizip are
 # cross-built here from Debian's own source packages, unpacked into the build folder.
-# GoogleTest comes from the sources of the googletest package, cpp-httplib is one header.
+# GoogleTest comes from the sources of the googletest package.
 set(TERRAVANE_THIRD_PARTY ${CMAKE_BINARY_DIR}/third-party)
 file(MAKE_DIRECTORY ${TERRAVANE_THIRD_PARTY}/include/minizip)
 
@@ -14,6 +14,9 @@ function(terravane_fetch_source package dir)
 endfunction()
 terravane_fetch_source(pcre2 pcre2)
 terravane_fetch_source(minizip minizip)
+# The tests' loopback server; Debian's -dev package holds a header that needs its
+# compiled library, the source package the self-contained header.
+terravane_fetch_source(cpp-httplib cpp-httplib)
 
 # The third-party code is built with its own warnings and the default character sets.
 get_directory_property(saved_options COMPILE_OPTIONS)
@@ -52,7 +55,7 @@ set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 # It defines the GTest:: targets itself.
 add_subdirectory(/usr/src/googletest ${TERRAVANE_THIRD_PARTY}/googletest-build EXCLUDE_FROM_ALL)
 
-configure_file(/usr/include/httplib.h ${TERRAVANE_THIRD_PARTY}/include/httplib.h COPYONLY)
+configure_file(${TERRAVANE_THIRD_PARTY}/cpp-httplib/httplib.h ${TERRAVANE_THIRD_PARTY}/include/httplib.h COPYONLY)
 add_library(PkgConfig::HTTPLIB INTERFACE IMPORTED)
 target_include_directories(PkgConfig::HTTPLIB INTERFACE ${TERRAVANE_THIRD_PARTY}/include)
 target_link_libraries(PkgConfig::HTTPLIB INTERFACE ws2_32 crypt32)

@@ -1,8 +1,11 @@
 // Digests on BCrypt (CNG); each call opens its own algorithm and hash objects.
 #include "platform/crypto.h"
 
-#include <bcrypt.h>
+// <windows.h> must come first.
+// clang-format off
 #include <windows.h>
+#include <bcrypt.h>
+// clang-format on
 
 #include <vector>
 

@@ -1,8 +1,10 @@
 // JPEG decoding on the Windows Imaging Component.
 #include "platform/jpeg.h"
 
-#include <wincodec.h>
+// clang-format off
 #include <windows.h>
+#include <wincodec.h>
+// clang-format on
 
 #include <string>
 

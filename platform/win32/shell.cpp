@@ -2,9 +2,9 @@
 // one argument, never through a command interpreter.
 #include "platform/shell.h"
 
-#include <shellapi.h>
-
 #include "platform/win32/wide.h"
+// After <windows.h>, which wide.h includes.
+#include <shellapi.h>  // NOLINT
 
 namespace tv::shell {
 
