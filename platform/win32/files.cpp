@@ -108,6 +108,18 @@ bool WriteAll(HANDLE h, const char* data, size_t size, OVERLAPPED* at) {
   return true;
 }
 
+// Renaming over a file that another handle holds open fails on Windows until that handle
+// closes (readers open with FILE_SHARE_DELETE, so it is brief): retry for a while.
+bool MoveRetrying(const std::wstring& from, const std::wstring& to, DWORD flags) {
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+    DWORD error = GetLastError();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt >= 200)
+      return false;
+    Sleep(10);
+  }
+}
+
 }  // namespace
 
 bool ToNative(const std::string& path, fs::path& out) {
@@ -199,9 +211,8 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
   std::wstring a, b;
   if (!WidePair(from, to, a, b) || !Present(a)) return false;
   ClearReadOnly(b);
-  return MoveFileExW(a.c_str(), b.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) !=
-         0;
+  return MoveRetrying(a, b,
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH);
 }
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
@@ -282,9 +293,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
   if (ok && existing != INVALID_FILE_ATTRIBUTES)
     SetFileAttributesW(temp.c_str(), existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                                  FILE_ATTRIBUTE_ARCHIVE));
-  if (ok)
-    ok = MoveFileExW(temp.c_str(), wide.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (ok) ok = MoveRetrying(temp, wide, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!ok) DeleteFileW(temp.c_str());
   return ok;
 }

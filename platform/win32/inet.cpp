@@ -193,15 +193,13 @@ bool Request::State::ReadAnswer() {
   if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &code, &size,
                       nullptr))
     return false;
-  std::string raw(4096, '\0');
-  DWORD length = static_cast<DWORD>(raw.size());
-  if (!HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, raw.data(), &length, nullptr)) {
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
-    raw.assign(length + 1, '\0');
-    if (!HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, raw.data(), &length, nullptr))
-      return false;
-  }
-  raw.resize(length);
+  DWORD length = 0;
+  HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &length, nullptr);
+  std::string raw(length + 2, '\0');
+  length = static_cast<DWORD>(raw.size());
+  if (!HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, raw.data(), &length, nullptr))
+    return false;
+  raw.resize(std::min<size_t>(length, raw.size()));
   // One layout on both systems: header lines CRLF-separated, ending in an empty line.
   std::string block;
   for (const std::string& line : HeaderLines(raw)) block += line + "\r\n";
@@ -237,8 +235,7 @@ std::unique_ptr<Request> Connection::OpenRequest(const std::string& verb,
   ApplyTimeouts(state->connect);
   std::string path = EscapePath(objectPath);
   // Downloads are never kept in the browser cache.
-  DWORD requestFlags =
-      flags | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI | INTERNET_FLAG_KEEP_CONNECTION;
+  DWORD requestFlags = flags | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI;
   state->request = HttpOpenRequestA(
       state->connect, method.c_str(), path.c_str(), version.empty() ? nullptr : version.c_str(),
       referrer.empty() ? nullptr : referrer.c_str(), nullptr, requestFlags, 0);
@@ -255,11 +252,26 @@ bool Request::Send(std::string_view headers, std::string_view body) {
   if (s.started || s.aborted) return false;
   s.started = true;
   // Blank lines would end the header block early.
-  std::string block;
-  for (const std::string& line : HeaderLines(headers)) block += line + "\r\n";
-  BOOL sent = HttpSendRequestA(
-      s.request, block.empty() ? nullptr : block.c_str(), static_cast<DWORD>(block.size()),
-      body.empty() ? nullptr : const_cast<char*>(body.data()), static_cast<DWORD>(body.size()));
+  // The caller's Cookie lines go out as one line, as a browser sends them.
+  std::string block, cookies;
+  for (const std::string& line : HeaderLines(headers)) {
+    if (StartsWithNoCase(line, "cookie:")) {
+      std::string value = Trimmed(line.substr(7));
+      if (!value.empty()) cookies += (cookies.empty() ? "" : "; ") + value;
+      continue;
+    }
+    block += line + "\r\n";
+  }
+  if (!cookies.empty()) block += "Cookie: " + cookies + "\r\n";
+  // Added one by one, replacing WinINet's own line of the same name (Connection, say).
+  for (const std::string& line : HeaderLines(block)) {
+    if (!HttpAddRequestHeadersA(s.request, line.c_str(), static_cast<DWORD>(line.size()),
+                                HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE))
+      return false;
+  }
+  BOOL sent = HttpSendRequestA(s.request, nullptr, 0,
+                               body.empty() ? nullptr : const_cast<char*>(body.data()),
+                               static_cast<DWORD>(body.size()));
   if (!sent || s.aborted) return false;
   return s.ReadAnswer() && !s.aborted;
 }
@@ -276,11 +288,20 @@ bool Request::Read(void* buffer, size_t size, size_t& read) {
       handle = s.request;
     }
     if (s.aborted || !handle) return false;
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - read, 1u << 20));
-    DWORD n = 0;
-    if (!InternetReadFile(handle, p + read, chunk, &n)) {
+    // Wait for what has arrived and take only that: a read that asks for more than is
+    // there may lose the bytes it held when the server then stalls.
+    DWORD available = 0;
+    if (!InternetQueryDataAvailable(handle, &available, 0, 0)) {
       s.failed = true;
       break;
+    }
+    DWORD n = 0;
+    if (available > 0) {
+      DWORD chunk = static_cast<DWORD>(std::min<size_t>({size - read, available, 1u << 20}));
+      if (!InternetReadFile(handle, p + read, chunk, &n)) {
+        s.failed = true;
+        break;
+      }
     }
     if (n == 0) {
       // The connection ended before the announced length: a broken transfer.
