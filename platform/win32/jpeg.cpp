@@ -7,6 +7,8 @@
 // clang-format on
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tv::jpeg {
 namespace {
@@ -54,8 +56,23 @@ bool Decode(std::string_view data, Image& out) {
       FAILED(factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand,
                                               &decoder)) ||
       FAILED(decoder->GetContainerFormat(&format)) || format != GUID_ContainerFormatJpeg ||
-      FAILED(decoder->GetFrame(0, &frame)) || FAILED(factory->CreateFormatConverter(&converter)) ||
-      FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat24bppRGB, WICBitmapDitherTypeNone,
+      FAILED(decoder->GetFrame(0, &frame)))
+    return false;
+  // Grey pictures are expanded here: not every converter (Wine's) takes grey to colour.
+  WICPixelFormatGUID pixels{};
+  if (SUCCEEDED(frame->GetPixelFormat(&pixels)) && pixels == GUID_WICPixelFormat8bppGray) {
+    if (FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0) return false;
+    std::vector<std::uint8_t> grey(static_cast<size_t>(width) * height);
+    if (FAILED(frame->CopyPixels(nullptr, width, static_cast<UINT>(grey.size()), grey.data())))
+      return false;
+    out.rgb.reserve(grey.size() * 3);
+    for (std::uint8_t g : grey) out.rgb.insert(out.rgb.end(), {g, g, g});
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    return true;
+  }
+  if (FAILED(factory->CreateFormatConverter(&converter)) ||
+      FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone,
                                    nullptr, 0.0, WICBitmapPaletteTypeCustom)) ||
       FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0)
     return false;
@@ -66,6 +83,8 @@ bool Decode(std::string_view data, Image& out) {
     out = Image{};
     return false;
   }
+  // BGR is the layout every WIC converter offers (Wine's too); we hand out RGB.
+  for (size_t i = 0; i + 2 < out.rgb.size(); i += 3) std::swap(out.rgb[i], out.rgb[i + 2]);
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);
   return true;
