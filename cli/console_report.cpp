@@ -1,16 +1,15 @@
 // The console report of terravane-dl.
 #include "cli/console_report.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "platform/codepage.h"
+#include "platform/console.h"
 
 namespace tv::cli {
 
 ConsoleReport::ConsoleReport(bool quiet)
-    : quiet_(quiet), terminal_(isatty(STDERR_FILENO) != 0), progress_(terminal_) {}
+    : quiet_(quiet), terminal_(console::ErrorIsTerminal()), progress_(terminal_) {}
 
 void ConsoleReport::Status(TaskStatus code, const std::string& message) {
   std::lock_guard lock(mutex_);
@@ -24,7 +23,7 @@ void ConsoleReport::Status(TaskStatus code, const std::string& message) {
   }
   if (quiet_) return;
   ClearLine();
-  std::fprintf(stderr, "%s\n", codepage::GbkToUtf8(message).c_str());
+  console::WriteError(codepage::GbkToUtf8(message) + "\n");
 }
 
 void ConsoleReport::Progress(std::int64_t fileSize, std::int64_t downloaded, int connections) {
@@ -34,17 +33,17 @@ void ConsoleReport::Progress(std::int64_t fileSize, std::int64_t downloaded, int
       progress_.Update(ProgressLine::Clock::now(), fileSize, downloaded, connections);
   if (line.empty()) return;
   if (terminal_) {
-    std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    console::WriteError("\r" + line + "\033[K");
     lineOpen_ = true;
   } else {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    console::WriteError(line + "\n");
   }
 }
 
 void ConsoleReport::Say(const std::string& utf8) {
   std::lock_guard lock(mutex_);
   ClearLine();
-  std::fprintf(stderr, "%s\n", utf8.c_str());
+  console::WriteError(utf8 + "\n");
 }
 
 void ConsoleReport::StartAttempt() {
@@ -62,7 +61,7 @@ std::string ConsoleReport::ErrorText() {
 }
 
 void ConsoleReport::ClearLine() {
-  if (lineOpen_) std::fprintf(stderr, "\r\033[K");
+  if (lineOpen_) console::WriteError("\r\033[K");
   lineOpen_ = false;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/console.h"
 
 namespace tv::cli {
 
@@ -13,8 +14,7 @@ ConsoleUi::~ConsoleUi() { ui::Install(nullptr); }
 
 ui::Answer ConsoleUi::MessageBox(const std::string& text, const std::string& title,
                                  ui::Buttons buttons, ui::WindowHandle) {
-  std::fprintf(stderr, "\n[%s] %s\n", codepage::GbkToUtf8(title).c_str(),
-               codepage::GbkToUtf8(text).c_str());
+  console::WriteError("\n[" + codepage::GbkToUtf8(title) + "] " + codepage::GbkToUtf8(text) + "\n");
   const bool yesNo = buttons == ui::Buttons::YesNo || buttons == ui::Buttons::YesNoCancel;
   return yesNo ? ui::Answer::Yes : ui::Answer::Ok;
 }

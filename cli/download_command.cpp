@@ -1,8 +1,6 @@
 // The download run of terravane-dl on the engine.
 #include "cli/download_command.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -13,17 +11,11 @@
 #include "engine/download_engine.h"
 #include "engine/task_paths.h"
 #include "platform/codepage.h"
+#include "platform/console.h"
 #include "platform/files.h"
 
 namespace tv::cli {
 namespace {
-
-volatile sig_atomic_t g_signal = 0;
-
-void OnSignal(int signal) {
-  g_signal = signal;
-  ::signal(signal, SIG_DFL);  // a second one ends the program at once
-}
 
 enum class Attempt { Completed, Interrupted, NothingSaved, Failed, Refused, Busy };
 
@@ -40,7 +32,7 @@ Attempt RunAttempt(DownloadEngine& engine, ConsoleUi& ui, ConsoleReport& console
   // The slot is free again once the task has ended, whichever way.
   while (engine.BT_TaskExists(static_cast<TaskId>(id))) {
     ui.RunFor(std::chrono::milliseconds(50));
-    if (g_signal && !pauseSent) {
+    if (console::Interruption() && !pauseSent) {
       engine.BT_Pause(static_cast<TaskId>(id));
       pauseSent = true;
     }
@@ -58,10 +50,10 @@ Attempt RunAttempt(DownloadEngine& engine, ConsoleUi& ui, ConsoleReport& console
       break;
   }
   // A failure while the pause was on its way ends the run all the same.
-  return pauseSent || g_signal ? Attempt::Interrupted : Attempt::Failed;
+  return pauseSent || console::Interruption() ? Attempt::Interrupted : Attempt::Failed;
 }
 
-int InterruptedExit() { return g_signal == SIGTERM ? 143 : 130; }
+int InterruptedExit() { return console::Interruption(); }
 
 // The engine's request for the options; false when a text cannot be put into GBK.
 bool BuildRequest(const Options& options, DownloadRequest& request, std::string& error) {
@@ -124,8 +116,9 @@ int Download(const Options& options, const DownloadRequest& request, ConsoleRepo
     }
     const int wait = std::min(attempt + 1, 5);
     if (!options.quiet) console.Say(Tr("terravane-dl: retrying in %s s...", std::to_string(wait)));
-    for (int i = 0; i < wait * 20 && !g_signal; ++i) ui.RunFor(std::chrono::milliseconds(50));
-    if (g_signal) {
+    for (int i = 0; i < wait * 20 && !console::Interruption(); ++i)
+      ui.RunFor(std::chrono::milliseconds(50));
+    if (console::Interruption()) {
       exitCode = InterruptedExit();  // nothing runs; the task file is already saved
       break;
     }
@@ -164,8 +157,7 @@ int RunDownloadCommand(const Options& given) {
     files::DeleteFile(partial);
     files::DeleteFile(TaskFilePath(partial));
   }
-  signal(SIGINT, OnSignal);
-  signal(SIGTERM, OnSignal);
+  console::CatchInterrupts();
   ConsoleReport console(options.quiet);
   return Download(options, request, console);
 }

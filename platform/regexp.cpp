@@ -3,7 +3,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "platform/regexp.h"
 
-#include <iconv.h>
 #include <pcre2.h>
 
 #include <memory>
@@ -26,26 +25,56 @@ void AppendChar(Utf8Subject& s, std::string_view utf8, std::size_t gbkAt) {
 }
 
 // Converts one GBK character of `length` bytes; false when GBK does not define it.
-bool ConvertChar(iconv_t cd, std::string_view gbk, std::size_t at, std::size_t length,
-                 std::string& utf8) {
-  char* src = const_cast<char*>(gbk.data() + at);
-  std::size_t srcLeft = length;
-  char buf[8];
-  char* dst = buf;
-  std::size_t dstLeft = sizeof buf;
-  if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) || srcLeft != 0) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    return false;
+bool ConvertChar(std::string_view gbk, std::size_t at, std::size_t length, std::string& utf8) {
+  std::u16string wide;
+  return codepage::ToUtf16(codepage::kGbk, gbk.substr(at, length), wide) && !wide.empty() &&
+         codepage::FromUtf16(codepage::kUtf8, wide, utf8);
+}
+
+std::size_t GbkCharLength(std::string_view gbk, std::size_t i) {
+  unsigned char lead = gbk[i];
+  return lead >= 0x81 && lead <= 0xFE && i + 1 < gbk.size() ? 2 : 1;
+}
+
+void AppendUtf8(std::string& out, char16_t unit) {
+  if (unit < 0x80) {
+    out += static_cast<char>(unit);
+  } else if (unit < 0x800) {
+    out += static_cast<char>(0xC0 | (unit >> 6));
+    out += static_cast<char>(0x80 | (unit & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (unit >> 12));
+    out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (unit & 0x3F));
   }
-  utf8.assign(buf, dst - buf);
+}
+
+// The common case in one conversion: valid GBK, where every character is one UTF-16
+// unit outside the surrogates. False when that does not hold.
+bool ToUtf8SubjectAtOnce(std::string_view gbk, Utf8Subject& s) {
+  std::u16string wide;
+  if (!codepage::ToUtf16(codepage::kGbk, gbk, wide)) return false;
+  std::string utf8;
+  std::size_t unit = 0;
+  for (std::size_t i = 0; i < gbk.size(); i += GbkCharLength(gbk, i), ++unit) {
+    if (unit >= wide.size() || (wide[unit] >= 0xD800 && wide[unit] <= 0xDFFF)) return false;
+    utf8.clear();
+    AppendUtf8(utf8, wide[unit]);
+    AppendChar(s, utf8, i);
+  }
+  if (unit != wide.size()) return false;
+  s.gbkOffset.push_back(gbk.size());
   return true;
 }
 
 // Double-byte characters are converted one by one so that each keeps its offset; a byte
 // GBK does not define stands as U+FFFD, which "." still matches.
 bool ToUtf8Subject(std::string_view gbk, Utf8Subject& s) {
-  iconv_t cd = iconv_open("UTF-8", "CP936");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  s.text.reserve(gbk.size() + gbk.size() / 2);
+  s.gbkOffset.reserve(gbk.size() + gbk.size() / 2 + 1);
+  if (ToUtf8SubjectAtOnce(gbk, s)) return true;
+  s.text.clear();
+  s.gbkOffset.clear();
   s.text.reserve(gbk.size() + gbk.size() / 2);
   s.gbkOffset.reserve(gbk.size() + gbk.size() / 2 + 1);
   std::string utf8;
@@ -58,7 +87,7 @@ bool ToUtf8Subject(std::string_view gbk, Utf8Subject& s) {
       continue;
     }
     std::size_t length = gbk::CharWidth(gbk, i);
-    if (ConvertChar(cd, gbk, i, length, utf8)) {
+    if (ConvertChar(gbk, i, length, utf8)) {
       AppendChar(s, utf8, i);
       i += length;
     } else {
@@ -67,7 +96,6 @@ bool ToUtf8Subject(std::string_view gbk, Utf8Subject& s) {
     }
   }
   s.gbkOffset.push_back(gbk.size());
-  iconv_close(cd);
   return true;
 }
 

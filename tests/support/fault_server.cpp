@@ -33,7 +33,8 @@ bool ParseRange(const std::string& header, size_t total, size_t& begin, size_t& 
   if (range.rfind("bytes=", 0) != 0 || range.find(',') != std::string::npos) return false;
   range = range.substr(6);
   if (!range.empty() && range[0] == '-') {
-    if (std::sscanf(range.c_str(), "-%llu%n", &b, &used) != 1 || used != (int)range.size() || b == 0)
+    if (std::sscanf(range.c_str(), "-%llu%n", &b, &used) != 1 || used != (int)range.size() ||
+        b == 0)
       return false;
     satisfiable = total > 0;
     begin = total > b ? total - b : 0;
@@ -139,10 +140,14 @@ FaultServer::FaultServer() {
 
 FaultServer::FaultServer(const Tls& tls) : tls_(true) {
   UseTemporaryCookieHome();
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
   auto server = std::make_unique<httplib::SSLServer>(tls.certFile.c_str(), tls.keyFile.c_str());
   if (!server->is_valid()) return;
   server_ = std::move(server);
   Start();
+#else
+  (void)tls;  // built without TLS (the Windows tests): the server does not run
+#endif
 }
 
 void FaultServer::Start() {

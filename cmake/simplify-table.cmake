@@ -1,0 +1,20 @@
+# Turns a text dictionary (traditional TAB simplified candidates, one entry a line) into
+# C++ table rows { u8"traditional", u8"simplified" } (UTF-8 whatever the narrow character set), sorted by the traditional text's bytes.
+# The first candidate is the one taken, as the Linux converter does.
+file(STRINGS ${IN} lines ENCODING UTF-8)
+set(rows "")
+foreach(line IN LISTS lines)
+  string(REPLACE "\t" ";" fields "${line}")
+  list(LENGTH fields count)
+  if(count LESS 2)
+    continue()
+  endif()
+  list(GET fields 0 from)
+  list(GET fields 1 candidates)
+  string(REPLACE " " ";" candidates "${candidates}")
+  list(GET candidates 0 to)
+  list(APPEND rows "{u8\"${from}\", u8\"${to}\"},")
+endforeach()
+list(SORT rows)
+list(JOIN rows "\n" text)
+file(WRITE ${OUT} "${text}\n")

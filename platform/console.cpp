@@ -1,0 +1,38 @@
+// The console on POSIX: stderr bytes and SIGINT/SIGTERM.
+#include "platform/console.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace tv::console {
+namespace {
+
+volatile sig_atomic_t g_signal = 0;
+
+void OnSignal(int signal) {
+  g_signal = signal;
+  ::signal(signal, SIG_DFL);  // a second one ends the program at once
+}
+
+}  // namespace
+
+void WriteError(std::string_view utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+  std::fflush(stderr);
+}
+
+bool ErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+void CatchInterrupts() {
+  signal(SIGINT, OnSignal);
+  signal(SIGTERM, OnSignal);
+}
+
+int Interruption() {
+  int s = g_signal;
+  return s == 0 ? 0 : s == SIGTERM ? 143 : 130;
+}
+
+}  // namespace tv::console

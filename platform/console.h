@@ -1,0 +1,24 @@
+// The text console of the command-line programs: output that shows Chinese correctly
+// and the user's request to stop (Ctrl-C, or the system asking the program to end).
+#pragma once
+
+#include <string_view>
+
+namespace tv::console {
+
+// Writes UTF-8 text to standard error. A Windows console gets it as wide characters;
+// a file or pipe gets the UTF-8 bytes on every system.
+void WriteError(std::string_view utf8);
+
+// True when standard error is an interactive console (progress may redraw one line).
+bool ErrorIsTerminal();
+
+// From now on the first interruption is only recorded (for the program to pause and save
+// its work); a second one ends the program at once.
+void CatchInterrupts();
+
+// 0 while no interruption came; otherwise the exit status it asks for: 130 for Ctrl-C,
+// 143 for a request to terminate.
+int Interruption();
+
+}  // namespace tv::console
