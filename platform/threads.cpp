@@ -20,7 +20,8 @@ void WaitPumping(int ms) {
     ui::PumpIfUiThread();
     auto now = Clock::now();
     if (now >= until) return;
-    std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(5)));
+    std::this_thread::sleep_for(
+        std::min<Clock::duration>(until - now, std::chrono::milliseconds(5)));
   }
 }
 

@@ -31,12 +31,12 @@ std::string Readable(std::string_view gbk) {
   return out + "\"";
 }
 
-::testing::AssertionResult GbkEqual(const char* actualExpr, const char* expectedExpr, std::string_view actual,
-                                    std::string_view expected) {
+::testing::AssertionResult GbkEqual(const char* actualExpr, const char* expectedExpr,
+                                    std::string_view actual, std::string_view expected) {
   if (actual == expected) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "Expected equality of these GBK texts:\n  " << actualExpr
-                                       << "\n    Which is: " << Readable(actual) << "\n  " << expectedExpr
-                                       << "\n    Which is: " << Readable(expected);
+                                       << "\n    Which is: " << Readable(actual) << "\n  "
+                                       << expectedExpr << "\n    Which is: " << Readable(expected);
 }
 
 }  // namespace tv::test

@@ -11,8 +11,8 @@ namespace tv::test {
 // Printable form of a GBK byte string: UTF-8, with bytes that are not GBK shown as \xNN.
 std::string Readable(std::string_view gbk);
 
-::testing::AssertionResult GbkEqual(const char* actualExpr, const char* expectedExpr, std::string_view actual,
-                                    std::string_view expected);
+::testing::AssertionResult GbkEqual(const char* actualExpr, const char* expectedExpr,
+                                    std::string_view actual, std::string_view expected);
 
 }  // namespace tv::test
 

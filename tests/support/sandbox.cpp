@@ -20,8 +20,8 @@ void Sandbox::TearDown() {
   // Tests make files read-only on purpose; give write access back so removal succeeds.
   for (auto it = std::filesystem::recursive_directory_iterator(dir_, ec);
        it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ec);
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
   }
   std::filesystem::remove_all(dir_, ec);
 }
