@@ -26,7 +26,7 @@ void ConsoleReport::Status(TaskStatus code, const std::string& message) {
   std::fprintf(stderr, "%s\n", codepage::GbkToUtf8(message).c_str());
 }
 
-void ConsoleReport::Progress(std::int32_t fileSize, std::int32_t downloaded, float speed,
+void ConsoleReport::Progress(std::int64_t fileSize, std::int64_t downloaded, float speed,
                              float percent) {
   std::lock_guard lock(mutex_);
   if (quiet_) return;

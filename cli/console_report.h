@@ -19,7 +19,7 @@ class ConsoleReport {
   // Prints `message` (GBK) unless quiet; errors are kept for ErrorText.
   void Status(TaskStatus code, const std::string& message);
   // Prints the progress line unless quiet.
-  void Progress(std::int32_t fileSize, std::int32_t downloaded, float speed, float percent);
+  void Progress(std::int64_t fileSize, std::int64_t downloaded, float speed, float percent);
   // Prints a line of our own (UTF-8), even when quiet.
   void Say(const std::string& utf8);
   // Forgets the errors of the previous attempt.

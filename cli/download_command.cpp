@@ -86,7 +86,7 @@ int Download(const Options& options, const DownloadRequest& request, ConsoleRepo
   DownloadEngine engine;
   engine.BT_初始化(
       ConsoleUi::kWindow,
-      [&](std::int32_t, std::int32_t size, std::int32_t done, float speed, float percent, float) {
+      [&](std::int32_t, std::int64_t size, std::int64_t done, float speed, float percent, float) {
         console.Progress(size, done, speed, percent);
       },
       [&](std::int32_t, std::int32_t code, const std::string&, const std::string& message) {

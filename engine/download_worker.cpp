@@ -10,7 +10,6 @@
 #include "engine/output_file.h"
 #include "engine/partition.h"
 #include "engine/segment_connection.h"
-#include "engine/task_finish.h"
 #include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/host_services.h"
@@ -30,7 +29,8 @@ constexpr size_t kReadSlice = 64 * 1024;
 
 class Worker {
  public:
-  Worker(TaskId id, int index, TaskSlot& slot) : id_(id), index_(index), slot_(slot) {}
+  Worker(TaskId id, int index, TaskSlot& slot, WorkerEndCallback onEnd)
+      : id_(id), index_(index), slot_(slot), onEnd_(onEnd) {}
   ~Worker() { CloseSegmentConnection(connection_); }
   void Run();
 
@@ -51,10 +51,11 @@ class Worker {
   const TaskId id_;
   const int index_;
   TaskSlot& slot_;
+  const WorkerEndCallback onEnd_;
   std::string name_;   // worker number as text
   int unstarted_ = 0;  // workers 2..N that worker 1 has yet to start
   SegmentConnection connection_;
-  std::int32_t start_ = 0, end_ = 0;
+  std::int64_t start_ = 0, end_ = 0;
   std::int32_t blockSize_ = 0;
 };
 
@@ -91,13 +92,13 @@ bool Worker::SizePhase() {
   if (slot_.task.fileSize.load() >= 1 && PathExists(path)) return true;
   if (EndIfInterrupted()) return false;
   Notify(TaskStatus::Progress, "正在获取文件大小...");
-  const std::int32_t size = ProbeRemoteSize(url, referer, &slot_.probeCancel);
+  const std::int64_t size = ProbeRemoteSize(url, referer, &slot_.probeCancel);
   if (EndIfInterrupted()) return false;
   slot_.task.fileSize = size;
   if (size == -1) {
     slot_.task.state = StateValue(TaskState::Failed);
     Notify(TaskStatus::SizeUnknown, "获取文件大小出错,无法下载,请检查该资源是否有效");
-    ReleaseTask(id_);
+    onEnd_(id_, WorkerEnd::TaskAbandoned);
     return false;
   }
   Notify(TaskStatus::Progress, "获取文件大小成功,正在创建文件...");
@@ -115,7 +116,7 @@ bool Worker::SizePhase() {
   slot_.task.state = StateValue(TaskState::Failed);
   Notify(TaskStatus::Error, "创建文件失败,最大能创建 2,147,483,647 字节大小的文件，现文件大小为：" +
                                 std::to_string(size) + "\r\n文件名：" + path);
-  ReleaseTask(id_);
+  onEnd_(id_, WorkerEnd::TaskAbandoned);
   return false;
 }
 
@@ -126,13 +127,13 @@ bool Worker::EndIfInterrupted() {
   if (slot_.task.state.load() != StateValue(TaskState::PauseRequested)) return false;
   slot_.outcome = TaskOutcome::Interrupted;
   Notify(TaskStatus::Paused, "下载被暂停");
-  ReleaseTask(id_);
+  onEnd_(id_, WorkerEnd::TaskAbandoned);
   return true;
 }
 
 bool Worker::Connect() {
   const SegmentRecord& segment = slot_.task.segments[index_ - 1];
-  const std::int32_t from = start_ + segment.done.load();
+  const std::int64_t from = start_ + segment.done.load();
   std::int32_t zero = 0;
   if (from > end_) {  // a finished segment needs no request
     slot_.task.startTime.compare_exchange_strong(zero, EngineClock());
@@ -166,7 +167,7 @@ void Worker::FanOut() {
   const int count = unstarted_ + 1;
   for (int k = 2; k <= count; ++k) {
     if (Interrupted(slot_)) break;
-    if (!StartWorkerThread(id_, k)) {
+    if (!StartWorkerThread(id_, k, onEnd_)) {
       Fail("创建下载线程失败，线程ID：" + std::to_string(k));
       break;
     }
@@ -182,7 +183,7 @@ void Worker::FanOut() {
 
 void Worker::Transfer() {
   SegmentRecord& segment = slot_.task.segments[index_ - 1];
-  const std::int32_t length = end_ - start_ + 1;
+  const std::int64_t length = end_ - start_ + 1;
   if (segment.done.load() >= length) {
     Notify(TaskStatus::WorkerInfo,
            "线程" + name_ + " 下载完成，已下载大小：" + std::to_string(segment.done.load()));
@@ -219,12 +220,12 @@ bool Worker::FillBlock(char* buffer, size_t want, size_t& got) {
 
 bool Worker::ReadBlocks(files::File& file) {
   SegmentRecord& segment = slot_.task.segments[index_ - 1];
-  const std::int32_t length = end_ - start_ + 1;
+  const std::int64_t length = end_ - start_ + 1;
   std::unique_ptr<char[]> buffer(new char[blockSize_]);
   for (;;) {
     if (Interrupted(slot_)) return true;
-    const std::int32_t done = segment.done.load();
-    const size_t want = static_cast<size_t>(std::min(blockSize_, length - done));
+    const std::int64_t done = segment.done.load();
+    const size_t want = static_cast<size_t>(std::min<std::int64_t>(blockSize_, length - done));
     size_t got = 0;
     const bool ok = FillBlock(buffer.get(), want, got);
     if (!ok || got != want) {
@@ -237,14 +238,14 @@ bool Worker::ReadBlocks(files::File& file) {
       slot_.task.state = StateValue(TaskState::Failed);
       return false;
     }
-    if (!WriteOutputFileAt(file, static_cast<std::int64_t>(start_) + done, buffer.get(), got)) {
+    if (!WriteOutputFileAt(file, start_ + done, buffer.get(), got)) {
       Fail("线程" + name_ + " 写入文件失败");
       return false;
     }
     // Counted only once the bytes are in the file.
-    segment.done.fetch_add(static_cast<std::int32_t>(got));
-    slot_.task.downloaded.fetch_add(static_cast<std::int32_t>(got));
-    if (done + static_cast<std::int32_t>(got) >= length) {
+    segment.done.fetch_add(static_cast<std::int64_t>(got));
+    slot_.task.downloaded.fetch_add(static_cast<std::int64_t>(got));
+    if (done + static_cast<std::int64_t>(got) >= length) {
       Notify(TaskStatus::WorkerInfo,
              "线程" + name_ + " 下载完成，已下载大小：" + std::to_string(segment.done.load()));
       return true;
@@ -260,7 +261,7 @@ void Worker::Fail(const std::string& message) {
 void Worker::EndShare() {
   const int share = 1 + unstarted_;
   unstarted_ = 0;
-  if (slot_.task.liveWorkers.fetch_sub(share) == share) FinishTask(id_);
+  if (slot_.task.liveWorkers.fetch_sub(share) == share) onEnd_(id_, WorkerEnd::ShareEnded);
 }
 
 // The slot named by "taskId,workerIndex", or nullptr.
@@ -279,26 +280,26 @@ std::int32_t EffectiveBlockSize(std::int32_t blockSize) {
   return std::min(blockSize, kMaxBlockSize);
 }
 
-void DownloadWorker(std::string parameter) {
+void DownloadWorker(std::string parameter, WorkerEndCallback onEnd) {
   TaskId id = 0;
   int index = 0;
   TaskSlot* slot = ParseParameter(parameter, id, index);
   if (!slot) return;
   if (index >= 1) {
-    Worker worker(id, index, *slot);
+    Worker worker(id, index, *slot, onEnd);
     worker.Run();
   }
   slot->threadsRunning.fetch_sub(1);  // the thread touches nothing of the task after this
 }
 
-bool StartWorkerThread(TaskId id, int workerIndex) {
+bool StartWorkerThread(TaskId id, int workerIndex, WorkerEndCallback onEnd) {
   TaskSlot* slot = FindSlot(id);
   if (!slot) return false;
   slot->threadsRunning.fetch_add(1);
   std::lock_guard lock(slot->mutex);
   try {
-    slot->task.threadHandles.emplace_back(DownloadWorker,
-                                          std::to_string(id) + "," + std::to_string(workerIndex));
+    slot->task.threadHandles.emplace_back(
+        DownloadWorker, std::to_string(id) + "," + std::to_string(workerIndex), onEnd);
   } catch (...) {
     slot->threadsRunning.fetch_sub(1);
     return false;

@@ -66,7 +66,7 @@ int MakeDirectoryTree(const std::string& dir) {
 
 int CreatePartialFile(const std::string& path, std::int64_t size) {
   MakeDirectoryTree(PathDirectory(path));
-  if (size < 0 || size > 2147483647) return -1;
+  if (size < 0) return -1;
   files::File file;
   if (!file.Open(path, files::File::Mode::ReadWrite, files::File::Create::OpenAlways)) return -1;
   const bool ok = file.SetLength(size);

@@ -9,18 +9,18 @@
 
 namespace tv {
 
-int ChooseWorkerCount(std::int32_t fileSize, int requested) {
-  const std::int32_t kb = fileSize / 1024;
+int ChooseWorkerCount(std::int64_t fileSize, int requested) {
+  const std::int64_t kb = fileSize / 1024;
   if (kb <= 100) return 1;
   if (kb <= 500) return 2;
   if (kb <= 2000) return 3;
   return std::clamp(requested, 1, 5);
 }
 
-std::vector<ByteRange> PartitionRanges(std::int32_t fileSize, int workers) {
+std::vector<ByteRange> PartitionRanges(std::int64_t fileSize, int workers) {
   std::vector<ByteRange> ranges;
   if (workers < 1 || fileSize < 0) return ranges;
-  const std::int32_t per = fileSize / workers;
+  const std::int64_t per = fileSize / workers;
   for (int i = 1; i <= workers; ++i) {
     ByteRange range;
     range.start = per * (i - 1);

@@ -149,8 +149,8 @@ RangeVerdict JudgeRangeAnswer(const RangeAnswer& answer, std::int64_t from, std:
   return verdict;
 }
 
-RangeResult SendRangeRequest(SegmentConnection& c, TaskId id, int workerIndex, std::int32_t from,
-                             std::int32_t to) {
+RangeResult SendRangeRequest(SegmentConnection& c, TaskId id, int workerIndex, std::int64_t from,
+                             std::int64_t to) {
   TaskSlot* slot = FindSlot(id);
   if (!slot || !c.request) return RangeResult::Failed;
   std::string extra, ifRange;

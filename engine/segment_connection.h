@@ -31,7 +31,7 @@ enum class RangeResult {
 // Sends the request for bytes `from` to `to` of worker `workerIndex` and checks the
 // answer. Failed and Changed set the task's state to 98; Failed also notifies 98.
 RangeResult SendRangeRequest(SegmentConnection& connection, TaskId id, int workerIndex,
-                             std::int32_t from, std::int32_t to);
+                             std::int64_t from, std::int64_t to);
 
 // Closes the handles (skipping those not open) and unregisters the request.
 void CloseSegmentConnection(SegmentConnection& connection);

@@ -20,12 +20,15 @@ constexpr const char* kProgramIds[] = {"MSXML2.ServerXMLHTTP", "WinHttp.WinHttpR
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 constexpr const char* kDefaultLanguage = "Accept-Language: zh-cn\r\n";
 
-// Leading decimal digits as a number, saturating well above the 32-bit range.
+// Leading decimal digits as a number; -1 past what a file can hold (2^62), so an absurd
+// total is refused rather than wrapped.
 int64_t LeadingNumber(std::string_view text) {
+  constexpr int64_t kLimit = int64_t{1} << 62;
   int64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') break;
-    value = std::min<int64_t>(value * 10 + (c - '0'), int64_t{1} << 40);
+    if (value > (kLimit - (c - '0')) / 10) return -1;
+    value = value * 10 + (c - '0');
   }
   return value;
 }
@@ -52,7 +55,7 @@ int64_t TotalFromHeaders(const std::string& headers) {
   return 0;
 }
 
-int AsSize(int64_t total) { return total >= 1 && total <= INT_MAX ? static_cast<int>(total) : -1; }
+int64_t AsSize(int64_t total) { return total >= 1 ? total : -1; }
 
 bool IsBlank(const std::string& text) { return TrimSpaces(text).empty(); }
 
@@ -125,7 +128,8 @@ std::string PageAccessHeaders(std::string url, const std::string& headers, Probe
 
 }  // namespace
 
-int ProbeRemoteSizeCom(const std::string& url, const std::string& referer, ProbeCancel* cancel) {
+int64_t ProbeRemoteSizeCom(const std::string& url, const std::string& referer,
+                           ProbeCancel* cancel) {
   std::unique_ptr<xmlhttp::RequestObject> request;
   for (const char* id : kProgramIds) {
     if ((request = xmlhttp::RequestObject::Create(id))) break;
@@ -147,10 +151,10 @@ int ProbeRemoteSizeCom(const std::string& url, const std::string& referer, Probe
   return AsSize(TotalFromHeaders(request->GetAllResponseHeaders()));
 }
 
-int ProbeRemoteSize(const std::string& url, const std::string& referer, ProbeCancel* cancel) {
+int64_t ProbeRemoteSize(const std::string& url, const std::string& referer, ProbeCancel* cancel) {
   if (IsBlank(url)) return -1;
   const std::string sentReferer = IsBlank(referer) ? "/" : referer;
-  int size = ProbeRemoteSizeCom(url, sentReferer, cancel);
+  int64_t size = ProbeRemoteSizeCom(url, sentReferer, cancel);
   if (size >= 1) return size;
   const std::string headers =
       "Referer: " + sentReferer +
