@@ -92,10 +92,11 @@ bool Worker::SizePhase() {
   if (slot_.task.fileSize.load() >= 1 && PathExists(path)) return true;
   if (EndIfInterrupted()) return false;
   Notify(TaskStatus::Progress, "正在获取文件大小...");
-  const std::int64_t size = ProbeRemoteSize(url, referer, &slot_.probeCancel);
+  const RemoteResource resource = ProbeRemoteResource(url, referer, &slot_.probeCancel);
   if (EndIfInterrupted()) return false;
+  const std::int64_t size = resource.size;
   slot_.task.fileSize = size;
-  if (size == -1) {
+  if (!resource.found) {
     slot_.task.state = StateValue(TaskState::Failed);
     Notify(TaskStatus::SizeUnknown, "获取文件大小出错,无法下载,请检查该资源是否有效");
     onEnd_(id_, WorkerEnd::TaskAbandoned);
@@ -107,17 +108,23 @@ bool Worker::SizePhase() {
     std::lock_guard lock(slot_.mutex);
     slot_.request.localPath = path;
   }
-  // A file left at the partial name is kept only when it already has the size.
-  if (files::FileSize(path) == size) return true;
-  if (CreatePartialFile(path, size) == 1) {
-    Notify(TaskStatus::Progress, "创建文件成功,准备下载中...");
-    return true;
+  if (!resource.ranges) {
+    slot_.streaming = true;
+    Notify(TaskStatus::Progress, "服务器不支持断点续传,将用一个连接下载整个文件,暂停后需从头下载");
   }
-  slot_.task.state = StateValue(TaskState::Failed);
-  Notify(TaskStatus::Error, "创建文件失败,最大能创建 2,147,483,647 字节大小的文件，现文件大小为：" +
-                                std::to_string(size) + "\r\n文件名：" + path);
-  onEnd_(id_, WorkerEnd::TaskAbandoned);
-  return false;
+  // A file left at the partial name is kept only when it already has the size.
+  if (!resource.ranges || files::FileSize(path) != size) {
+    if (CreatePartialFile(path, std::max<std::int64_t>(size, 0)) != 1) {
+      slot_.task.state = StateValue(TaskState::Failed);
+      Notify(TaskStatus::Error,
+             "创建文件失败,最大能创建 2,147,483,647 字节大小的文件，现文件大小为：" +
+                 std::to_string(size) + "\r\n文件名：" + path);
+      onEnd_(id_, WorkerEnd::TaskAbandoned);
+      return false;
+    }
+    Notify(TaskStatus::Progress, "创建文件成功,准备下载中...");
+  }
+  return true;
 }
 
 // Before the size is known nothing is on disk: a pause ends the task with nothing to
@@ -145,7 +152,9 @@ bool Worker::Connect() {
     return false;
   }
   Notify(TaskStatus::Progress, "请求连接成功，正在请求数据，线程ID：" + name_);
-  const RangeResult result = SendRangeRequest(connection_, id_, index_, from, end_);
+  const RangeResult result =
+      slot_.streaming.load() ? SendWholeRequest(connection_, id_, end_ == kOpenEnd ? -1 : end_ + 1)
+                             : SendRangeRequest(connection_, id_, index_, from, end_);
   if (result != RangeResult::Ok) {
     if (result == RangeResult::Failed && !Interrupted(slot_)) {
       Notify(TaskStatus::Error, "请求数据失败，线程ID：" + name_);
@@ -228,7 +237,9 @@ bool Worker::ReadBlocks(files::File& file) {
     const size_t want = static_cast<size_t>(std::min<std::int64_t>(blockSize_, length - done));
     size_t got = 0;
     const bool ok = FillBlock(buffer.get(), want, got);
-    if (!ok || got != want) {
+    // A body of unknown length ends where the server ends it.
+    const bool openEnded = end_ == kOpenEnd && ok && got < want;
+    if ((!ok || got != want) && !openEnded) {
       if (Interrupted(slot_)) return true;
       if (ok && got == 0) {
         Notify(TaskStatus::WorkerInfo,
@@ -238,13 +249,24 @@ bool Worker::ReadBlocks(files::File& file) {
       slot_.task.state = StateValue(TaskState::Failed);
       return false;
     }
-    if (!WriteOutputFileAt(file, start_ + done, buffer.get(), got)) {
+    if (got > 0 && !WriteOutputFileAt(file, start_ + done, buffer.get(), got)) {
       Fail("线程" + name_ + " 写入文件失败");
       return false;
     }
     // Counted only once the bytes are in the file.
     segment.done.fetch_add(static_cast<std::int64_t>(got));
     slot_.task.downloaded.fetch_add(static_cast<std::int64_t>(got));
+    if (openEnded) {
+      const std::int64_t total = done + static_cast<std::int64_t>(got);
+      {
+        std::lock_guard lock(slot_.mutex);
+        segment.end = total - 1;
+      }
+      slot_.task.fileSize = total;
+      Notify(TaskStatus::WorkerInfo,
+             "线程" + name_ + " 下载完成，已下载大小：" + std::to_string(total));
+      return true;
+    }
     if (done + static_cast<std::int64_t>(got) >= length) {
       Notify(TaskStatus::WorkerInfo,
              "线程" + name_ + " 下载完成，已下载大小：" + std::to_string(segment.done.load()));

@@ -36,7 +36,9 @@ int ChooseWorkerCount(TaskId id) {
   int n;
   {
     std::lock_guard lock(slot->mutex);
-    n = ChooseWorkerCount(slot->task.fileSize.load(), slot->request.threadCount);
+    n = slot->streaming.load()
+            ? 1
+            : ChooseWorkerCount(slot->task.fileSize.load(), slot->request.threadCount);
     slot->request.threadCount = static_cast<std::uint8_t>(n);
   }
   slot->task.liveWorkers = n;
@@ -51,7 +53,13 @@ void PartitionSegments(TaskId id) {
   std::lock_guard lock(slot->mutex);
   auto& segments = slot->task.segments;
   segments.resize(n);
-  const auto ranges = PartitionRanges(slot->task.fileSize.load(), n);
+  const std::int64_t fileSize = slot->task.fileSize.load();
+  if (fileSize < 0) {  // a length nobody named: the one segment ends where the body does
+    segments[0].start = 0;
+    segments[0].end = kOpenEnd;
+    return;
+  }
+  const auto ranges = PartitionRanges(fileSize, n);
   for (int i = 0; i < n; ++i) {
     segments[i].start = ranges[i].start;
     segments[i].end = ranges[i].end;

@@ -23,6 +23,8 @@ std::vector<ByteRange> PartitionRanges(std::int64_t fileSize, int workers);
 // On the task table: sets the task's thread count and live-worker count to the chosen
 // N (notifying 7 "分配线程数量：" + N) and lays out N segments, keeping every `done`.
 int ChooseWorkerCount(TaskId id);
+// The end of the single segment of a body whose length is not known before it ends.
+inline constexpr std::int64_t kOpenEnd = INT64_MAX - 1;
 void PartitionSegments(TaskId id);
 
 }  // namespace tv

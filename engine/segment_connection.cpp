@@ -81,13 +81,22 @@ int OpenSegmentConnection(TaskId id, SegmentConnection& c) {
   return 1;
 }
 
-std::string RangeHeaderBlock(const std::string& extraHeaders, std::int64_t from, std::int64_t to,
-                             const std::string& ifRange) {
+namespace {
+
+std::string BaseHeaderBlock(const std::string& extraHeaders) {
   std::string block =
       "Accept: */*\r\nCache-Control: no-cache\r\nPragma: no-cache\r\nConnection: Close\r\n";
   block += extraHeaders;
-  // Without its line end the caller's last header would swallow the Range line.
+  // Without its line end the caller's last header would swallow the next line.
   if (!extraHeaders.empty() && extraHeaders.back() != '\n') block += "\r\n";
+  return block;
+}
+
+}  // namespace
+
+std::string RangeHeaderBlock(const std::string& extraHeaders, std::int64_t from, std::int64_t to,
+                             const std::string& ifRange) {
+  std::string block = BaseHeaderBlock(extraHeaders);
   if (!ifRange.empty()) block += "If-Range: " + ifRange + "\r\n";
   block += "Range: bytes=" + std::to_string(from) + "-" + std::to_string(to) + "\r\n";
   return block;
@@ -180,6 +189,34 @@ RangeResult SendRangeRequest(SegmentConnection& c, TaskId id, int workerIndex, s
     slot->task.state = StateValue(TaskState::Failed);
   }
   return verdict.result;
+}
+
+RangeResult SendWholeRequest(SegmentConnection& c, TaskId id, std::int64_t size) {
+  TaskSlot* slot = FindSlot(id);
+  if (!slot || !c.request) return RangeResult::Failed;
+  std::string extra;
+  {
+    std::lock_guard lock(slot->mutex);
+    extra = slot->request.extraHeaders;
+  }
+  if (!c.request->Send(BaseHeaderBlock(extra))) {
+    if (!Interrupted(*slot)) FailConnection(id, "线程1 请求数据请求失败");
+    return RangeResult::Failed;
+  }
+  std::string reason;
+  std::int64_t length = -1;
+  const std::string lengthText = c.request->Header("Content-Length");
+  if (!lengthText.empty() && !ParseNumber(lengthText, length)) length = -1;
+  if (c.request->StatusCode() != 200) {
+    reason = "服务器答复状态 " + std::to_string(c.request->StatusCode());
+  } else if (size >= 0 && length >= 0 && length != size) {
+    reason = "服务器上的文件大小已改变";
+  }
+  if (!reason.empty()) {
+    FailConnection(id, ("线程1 请求数据请求失败：" + reason).c_str());
+    return RangeResult::Failed;
+  }
+  return RangeResult::Ok;
 }
 
 void CloseSegmentConnection(SegmentConnection& c) {

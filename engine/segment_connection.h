@@ -33,6 +33,11 @@ enum class RangeResult {
 RangeResult SendRangeRequest(SegmentConnection& connection, TaskId id, int workerIndex,
                              std::int64_t from, std::int64_t to);
 
+// Sends a plain request for the whole body (a server that ignores ranges) and checks
+// that a whole answer of the expected length (when known, `size` >= 0) came. Failures as
+// for SendRangeRequest.
+RangeResult SendWholeRequest(SegmentConnection& connection, TaskId id, std::int64_t size);
+
 // Closes the handles (skipping those not open) and unregisters the request.
 void CloseSegmentConnection(SegmentConnection& connection);
 

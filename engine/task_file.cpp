@@ -142,7 +142,8 @@ bool WriteTaskFile(const std::string& fileName, TaskId id) {
   TaskSlot* slot = FindSlot(id);
   if (!slot) return false;
   std::lock_guard fileLock(slot->fileMutex);
-  if (slot->taskFileRetired) return false;
+  // A download that cannot be resumed leaves nothing to resume from.
+  if (slot->taskFileRetired || slot->streaming.load()) return false;
   TaskSnapshot snapshot = TakeSnapshot(*slot);
   // Only a partial file has a task file; a released slot has nothing to save.
   const std::string& partial = snapshot.request.localPath;

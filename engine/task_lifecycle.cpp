@@ -167,6 +167,15 @@ void StartTask(TaskId id) {
 void SavePaused(TaskId id) {
   TaskSlot* slot = FindSlot(id);
   if (!slot) return;
+  if (slot->streaming.load()) {
+    // A body taken whole cannot be continued part way: the next run starts afresh.
+    const std::string path = TaskLocalPath(id);
+    if (IsPartialPath(path)) files::DeleteFile(path);
+    slot->outcome = TaskOutcome::Interrupted;
+    NotifyStatus(id, TaskStatus::Paused, "下载被暂停");
+    ReleaseTask(id);
+    return;
+  }
   SaveElapsed(*slot);
   WriteTaskFile(TaskFilePath(TaskLocalPath(id)), id);
   slot->outcome = TaskOutcome::Paused;

@@ -81,6 +81,9 @@ struct TaskSlot {
   // The resource answered with another version than the one on disk.
   std::atomic<bool> resourceChanged{false};
   int freshRestarts = 0;  // automatic fresh starts after a change, per launch
+  // The server ignores ranges: one connection takes the whole body, nothing can be
+  // resumed, so no task file is written and a pause keeps nothing.
+  std::atomic<bool> streaming{false};
   std::atomic<TaskOutcome> outcome{TaskOutcome::None};
   // The version of the resource the partial file holds; empty when unknown.
   std::string etag;
@@ -104,6 +107,7 @@ struct TaskSlot {
     finalising = false;
     resourceChanged = false;
     freshRestarts = 0;
+    streaming = false;
     outcome = TaskOutcome::None;
   }
   // The caller holds `mutex`.

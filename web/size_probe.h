@@ -38,4 +38,18 @@ std::int64_t ProbeRemoteSize(const std::string& url, const std::string& referer,
 std::int64_t ProbeRemoteSizeCom(const std::string& url, const std::string& referer,
                                 ProbeCancel* cancel = nullptr);
 
+// What a download can expect of a resource.
+struct RemoteResource {
+  bool found = false;      // the resource answered: with a size, a whole body, or empty
+  bool ranges = false;     // byte ranges are served, so it can be split and resumed
+  std::int64_t size = -1;  // bytes; -1 when the server does not say
+};
+
+// ProbeRemoteSize first (so a server that serves ranges sees the same requests); when
+// that finds no size, one more request tells an empty resource, a server that ignores
+// ranges (its whole answer's Content-Length, when it has one) and a missing resource
+// apart. The body is never read.
+RemoteResource ProbeRemoteResource(const std::string& url, const std::string& referer,
+                                   ProbeCancel* cancel = nullptr);
+
 }  // namespace tv

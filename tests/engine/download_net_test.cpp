@@ -357,5 +357,86 @@ TEST_F(Download, FailedWritesEndTheTaskAndAreNeverCounted) {
   EXPECT_EQ(Sha256(OnDisk()), Sha256(body_));
 }
 
+// Servers that ignore ranges (with or without a length) and empty resources: one
+// connection takes the whole body, nothing is ever asked for by range, and no task file
+// is left for a download that cannot be resumed.
+TEST_F(Download, WholeBodiesAndEmptyResourcesArriveOnOneConnection) {
+  struct Case {
+    const char* name;
+    std::string body;
+    bool honourRange, chunked;
+    test::Fault fault;
+    bool completes;
+  } cases[] = {
+      {"no ranges, with a length", body_, false, false, test::Fault::None, true},
+      {"no ranges, no length", body_, false, true, test::Fault::None, true},
+      {"empty resource", "", true, false, test::Fault::None, true},
+      {"empty, no ranges, no length", "", false, true, test::Fault::None, true},
+      {"no ranges, dropped mid-body", body_, false, false, test::Fault::CloseAfter, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FaultRow row = Honest(c.body);
+    row.honourRange = c.honourRange;
+    row.chunked = c.chunked;
+    row.fault = c.fault;
+    row.faultAfter = 70000;
+    server_.SetRow("/pack.zip", row);
+    std::filesystem::remove(dir() / Name(""));
+    ClearStatuses();
+    const size_t before = server_.RequestCount("/pack.zip");
+    const int id = RunToEnd();
+    EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(id)),
+              c.completes ? TaskOutcome::Completed : TaskOutcome::Failed);
+    if (c.completes) {
+      EXPECT_EQ(Sha256(OnDisk()), Sha256(c.body));
+      const auto last = progress().back();
+      EXPECT_EQ(last.fileSize, static_cast<std::int64_t>(c.body.size()));
+      EXPECT_EQ(last.downloaded, static_cast<std::int64_t>(c.body.size()));
+    } else {
+      EXPECT_FALSE(Exists());
+    }
+    EXPECT_FALSE(Exists(kTaskFileSuffix));
+    // Past the size probe, at most one request, and never for a range.
+    const auto requests = server_.Requests("/pack.zip");
+    int fetches = 0;
+    for (size_t i = before; i < requests.size(); ++i) {
+      const std::string range = requests[i].Header("Range");
+      if (range != "bytes=1-2") {
+        ++fetches;
+        EXPECT_EQ(range, "");
+      }
+    }
+    // Only a server that serves ranges can say a resource is empty before it is fetched.
+    EXPECT_EQ(fetches, c.honourRange && c.body.empty() ? 0 : 1);
+    EXPECT_EQ(HasStatus(1, "服务器不支持断点续传,将用一个连接下载整个文件,暂停后需从头下载"),
+              !c.honourRange);
+  }
+}
+
+TEST_F(Download, APausedWholeBodyDownloadLeavesNothingAndStartsAfresh) {
+  test::FaultRow row = Honest(body_);
+  row.honourRange = false;
+  row.fault = test::Fault::Drip;
+  row.dripBytes = 16384;
+  row.delay = std::chrono::milliseconds(20);
+  server_.SetRow("/pack.zip", row);
+  const int id = engine_.BT_Download(Request(Url(), path_));
+  ASSERT_GE(id, 1);
+  TaskSlot& slot = Engine().slots[id - 1];
+  ASSERT_TRUE(WaitFor([&] { return slot.task.downloaded.load() > 0; }, 20));
+  ASSERT_TRUE(engine_.BT_Pause(static_cast<TaskId>(id)));
+  ASSERT_TRUE(WaitUntilReleased(id));
+  EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(id)), TaskOutcome::Interrupted);
+  EXPECT_FALSE(Exists(kPartialSuffix));
+  EXPECT_FALSE(Exists(kTaskFileSuffix));
+
+  row.fault = test::Fault::None;
+  server_.SetRow("/pack.zip", row);
+  const int again = RunToEnd();
+  EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(again)), TaskOutcome::Completed);
+  EXPECT_EQ(Sha256(OnDisk()), Sha256(body_));
+}
+
 }  // namespace
 }  // namespace tv

@@ -33,7 +33,8 @@ bool ParseRange(const std::string& header, size_t total, size_t& begin, size_t& 
   if (range.rfind("bytes=", 0) != 0 || range.find(',') != std::string::npos) return false;
   range = range.substr(6);
   if (!range.empty() && range[0] == '-') {
-    if (std::sscanf(range.c_str(), "-%llu%n", &b, &used) != 1 || used != (int)range.size() || b == 0)
+    if (std::sscanf(range.c_str(), "-%llu%n", &b, &used) != 1 || used != (int)range.size() ||
+        b == 0)
       return false;
     satisfiable = total > 0;
     begin = total > b ? total - b : 0;
@@ -299,6 +300,18 @@ void FaultServer::Serve(const FaultRow& row, std::shared_ptr<const std::string> 
   if (!plan.contentRange.empty()) res.set_header("Content-Range", plan.contentRange);
   if (!row.etag.empty()) res.set_header("ETag", row.etag);
   if (!row.lastModified.empty()) res.set_header("Last-Modified", row.lastModified);
+  if (row.chunked && record.method != "HEAD") {
+    const size_t begin = plan.begin, length = plan.length;
+    res.set_chunked_content_provider(
+        row.contentType, [body, begin, length](size_t offset, httplib::DataSink& sink) {
+          if (offset >= length) {
+            sink.done();
+            return true;
+          }
+          return sink.write(body->data() + begin + offset, std::min<size_t>(length - offset, 4096));
+        });
+    return;
+  }
   size_t declared = plan.length;
   if (row.fault == Fault::ShortBody) declared = std::min(declared, row.faultAfter);
   if (declared == 0 || record.method == "HEAD") {
