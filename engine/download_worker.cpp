@@ -2,6 +2,7 @@
 #include "engine/download_worker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -38,9 +39,17 @@ class Worker {
   bool SizePhase();
   bool EndIfInterrupted();
   bool Connect();
+  // Opens the connection and asks for the rest of the range, again after a wait while
+  // the server is busy or unreachable. False when the worker must end: failed (the state
+  // and message are set) or interrupted.
+  bool OpenRange(int& attempt);
+  // Waits before another attempt; false when the attempts are used up or the task is
+  // interrupted. The count starts again whenever the task gained bytes meanwhile.
+  bool WaitToRetry(int& attempt);
   void FanOut();
   void Transfer();
-  bool ReadBlocks(files::File& file);
+  enum class ReadEnd { Done, Stopped, Broken, Failed };
+  ReadEnd ReadBlocks(files::File& file);
   bool FillBlock(char* buffer, size_t want, size_t& got);
   void Fail(const std::string& message);
   // Ends this worker's share of the task (and, before the fan-out, that of the workers
@@ -54,6 +63,7 @@ class Worker {
   const WorkerEndCallback onEnd_;
   std::string name_;   // worker number as text
   int unstarted_ = 0;  // workers 2..N that worker 1 has yet to start
+  bool fannedOut_ = false;
   SegmentConnection connection_;
   std::int64_t start_ = 0, end_ = 0;
   std::int32_t blockSize_ = 0;
@@ -140,26 +150,13 @@ bool Worker::EndIfInterrupted() {
 
 bool Worker::Connect() {
   const SegmentRecord& segment = slot_.task.segments[index_ - 1];
-  const std::int64_t from = start_ + segment.done.load();
   std::int32_t zero = 0;
-  if (from > end_) {  // a finished segment needs no request
+  if (start_ + segment.done.load() > end_) {  // a finished segment needs no request
     slot_.task.startTime.compare_exchange_strong(zero, EngineClock());
     return true;
   }
-  if (!OpenSegmentConnection(id_, connection_)) {
-    Notify(TaskStatus::Error, "请求连接失败，线程ID：" + name_);
-    EndShare();
-    return false;
-  }
-  Notify(TaskStatus::Progress, "请求连接成功，正在请求数据，线程ID：" + name_);
-  const RangeResult result =
-      slot_.streaming.load() ? SendWholeRequest(connection_, id_, end_ == kOpenEnd ? -1 : end_ + 1)
-                             : SendRangeRequest(connection_, id_, index_, from, end_);
-  if (result != RangeResult::Ok) {
-    if (result == RangeResult::Failed && !Interrupted(slot_)) {
-      Notify(TaskStatus::Error, "请求数据失败，线程ID：" + name_);
-    }
-    CloseSegmentConnection(connection_);
+  int attempt = 0;
+  if (!OpenRange(attempt)) {
     EndShare();
     return false;
   }
@@ -168,7 +165,52 @@ bool Worker::Connect() {
   return true;
 }
 
+bool Worker::OpenRange(int& attempt) {
+  const SegmentRecord& segment = slot_.task.segments[index_ - 1];
+  for (;;) {
+    const std::int64_t from = start_ + segment.done.load();
+    if (!OpenSegmentConnection(id_, connection_)) {
+      Notify(TaskStatus::Error, "请求连接失败，线程ID：" + name_);
+      return false;
+    }
+    Notify(TaskStatus::Progress, "请求连接成功，正在请求数据，线程ID：" + name_);
+    const RangeResult result =
+        slot_.streaming.load()
+            ? SendWholeRequest(connection_, id_, end_ == kOpenEnd ? -1 : end_ + 1)
+            : SendRangeRequest(connection_, id_, index_, from, end_);
+    if (result == RangeResult::Ok) return true;
+    CloseSegmentConnection(connection_);
+    if (result == RangeResult::Busy && WaitToRetry(attempt)) continue;
+    if (result != RangeResult::Changed && !Interrupted(slot_)) {
+      Fail("请求数据失败，线程ID：" + name_);
+    }
+    return false;
+  }
+}
+
+bool Worker::WaitToRetry(int& attempt) {
+  if (Interrupted(slot_)) return false;
+  // The other workers need not wait for the first one's connection.
+  if (index_ == 1 && unstarted_ > 0) FanOut();
+  // While other connections of the task bring bytes, the server is there and limits
+  // or drops connections: this one keeps trying.
+  const std::int64_t before = slot_.task.downloaded.load();
+  if (attempt >= kMaxConnectionRetries) return false;
+  const int delayMs = std::min(4000, 500 << std::min(attempt, 3));
+  ++attempt;
+  Notify(TaskStatus::WorkerInfo,
+         "线程" + name_ + " 连接中断或服务器忙," + std::to_string(delayMs) + " 毫秒后重试");
+  for (int waited = 0; waited < delayMs; waited += 50) {
+    if (Interrupted(slot_)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (slot_.task.downloaded.load() > before) attempt = 0;
+  return !Interrupted(slot_);
+}
+
 void Worker::FanOut() {
+  if (fannedOut_) return;
+  fannedOut_ = true;
   Notify(TaskStatus::Progress, "连接成功，下载开始，任务ID：" + std::to_string(id_));
   // A pause or stop asked for meanwhile stands: the other workers are then not started.
   std::int32_t starting = StateValue(TaskState::Starting);
@@ -208,7 +250,16 @@ void Worker::Transfer() {
   if (!OpenOutputFile(path, file)) {
     Fail("线程" + name_ + " 打开文件失败：" + path);
   } else {
-    ReadBlocks(file);
+    // A connection that breaks is opened again for the rest of the range; bytes it
+    // brought before the break are already written and counted.
+    int attempt = 0;
+    for (;;) {
+      const std::int64_t before = segment.done.load();
+      if (ReadBlocks(file) != ReadEnd::Broken) break;
+      if (segment.done.load() > before) attempt = 0;
+      CloseSegmentConnection(connection_);
+      if (!WaitToRetry(attempt) || !OpenRange(attempt)) break;
+    }
     CloseOutputFile(file);
   }
   CloseSegmentConnection(connection_);
@@ -227,35 +278,41 @@ bool Worker::FillBlock(char* buffer, size_t want, size_t& got) {
   return true;
 }
 
-bool Worker::ReadBlocks(files::File& file) {
+Worker::ReadEnd Worker::ReadBlocks(files::File& file) {
   SegmentRecord& segment = slot_.task.segments[index_ - 1];
   const std::int64_t length = end_ - start_ + 1;
   std::unique_ptr<char[]> buffer(new char[blockSize_]);
   for (;;) {
-    if (Interrupted(slot_)) return true;
+    if (Interrupted(slot_)) return ReadEnd::Stopped;
     const std::int64_t done = segment.done.load();
     const size_t want = static_cast<size_t>(std::min<std::int64_t>(blockSize_, length - done));
     size_t got = 0;
     const bool ok = FillBlock(buffer.get(), want, got);
     // A body of unknown length ends where the server ends it.
     const bool openEnded = end_ == kOpenEnd && ok && got < want;
-    if ((!ok || got != want) && !openEnded) {
-      if (Interrupted(slot_)) return true;
+    const bool broken = (!ok || got != want) && !openEnded;
+    if (broken && Interrupted(slot_)) return ReadEnd::Stopped;
+    // What arrived before a break is part of a checked answer: it is kept.
+    if (got > 0 && !WriteOutputFileAt(file, start_ + done, buffer.get(), got)) {
+      Fail("线程" + name_ + " 写入文件失败");
+      return ReadEnd::Failed;
+    }
+    // Counted only once the bytes are in the file.
+    segment.done.fetch_add(static_cast<std::int64_t>(got));
+    slot_.task.downloaded.fetch_add(static_cast<std::int64_t>(got));
+    if (broken) {
       if (ok && got == 0) {
         Notify(TaskStatus::WorkerInfo,
                "线程" + name_ + " 搜索不到资源,可能是网络不稳定造成的,正在重试。文件名：" +
                    PathFileName(TaskLocalPath(id_)));
       }
-      slot_.task.state = StateValue(TaskState::Failed);
-      return false;
+      // A whole body cannot be asked for from the middle.
+      if (slot_.streaming.load()) {
+        slot_.task.state = StateValue(TaskState::Failed);
+        return ReadEnd::Failed;
+      }
+      return ReadEnd::Broken;
     }
-    if (got > 0 && !WriteOutputFileAt(file, start_ + done, buffer.get(), got)) {
-      Fail("线程" + name_ + " 写入文件失败");
-      return false;
-    }
-    // Counted only once the bytes are in the file.
-    segment.done.fetch_add(static_cast<std::int64_t>(got));
-    slot_.task.downloaded.fetch_add(static_cast<std::int64_t>(got));
     if (openEnded) {
       const std::int64_t total = done + static_cast<std::int64_t>(got);
       {
@@ -265,12 +322,12 @@ bool Worker::ReadBlocks(files::File& file) {
       slot_.task.fileSize = total;
       Notify(TaskStatus::WorkerInfo,
              "线程" + name_ + " 下载完成，已下载大小：" + std::to_string(total));
-      return true;
+      return ReadEnd::Done;
     }
     if (done + static_cast<std::int64_t>(got) >= length) {
       Notify(TaskStatus::WorkerInfo,
              "线程" + name_ + " 下载完成，已下载大小：" + std::to_string(segment.done.load()));
-      return true;
+      return ReadEnd::Done;
     }
   }
 }

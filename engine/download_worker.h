@@ -15,6 +15,9 @@ namespace tv {
 inline constexpr int kFanOutDelayMs = 20;
 // Reads larger than this would only cost memory.
 inline constexpr std::int32_t kMaxBlockSize = 16 * 1024 * 1024;
+// Attempts of one connection in a row that bring no byte to the task before the worker
+// gives its range up; a wait between them grows from 0.5 s to 4 s.
+inline constexpr int kMaxConnectionRetries = 4;
 // How often a task whose resource changed under it starts afresh by itself.
 inline constexpr int kMaxFreshRestarts = 2;
 

@@ -125,6 +125,13 @@ std::string IfRangeValue(const std::string& etag, const std::string& lastModifie
 RangeVerdict JudgeRangeAnswer(const RangeAnswer& answer, std::int64_t from, std::int64_t to,
                               std::int64_t total, bool sentIfRange) {
   RangeVerdict verdict;
+  // The server is there but will not serve this connection now (it limits connections
+  // per client, or is overloaded).
+  if (answer.status == 503 || answer.status == 429) {
+    verdict.result = RangeResult::Busy;
+    verdict.reason = "服务器忙：应答状态 " + std::to_string(answer.status);
+    return verdict;
+  }
   if (answer.status == 200 && sentIfRange) {
     verdict.result = RangeResult::Changed;
     verdict.reason = "服务器上的文件已更改";
@@ -170,9 +177,7 @@ RangeResult SendRangeRequest(SegmentConnection& c, TaskId id, int workerIndex, s
   }
   const std::string index = std::to_string(workerIndex);
   if (!c.request->Send(RangeHeaderBlock(extra, from, to, ifRange))) {
-    if (Interrupted(*slot)) return RangeResult::Failed;
-    FailConnection(id, ("线程" + index + " 请求数据请求失败").c_str());
-    return RangeResult::Failed;
+    return Interrupted(*slot) ? RangeResult::Failed : RangeResult::Busy;
   }
   RangeAnswer answer{c.request->StatusCode(), c.request->Header("Content-Range"),
                      c.request->Header("Content-Length")};
@@ -200,9 +205,10 @@ RangeResult SendWholeRequest(SegmentConnection& c, TaskId id, std::int64_t size)
     extra = slot->request.extraHeaders;
   }
   if (!c.request->Send(BaseHeaderBlock(extra))) {
-    if (!Interrupted(*slot)) FailConnection(id, "线程1 请求数据请求失败");
-    return RangeResult::Failed;
+    return Interrupted(*slot) ? RangeResult::Failed : RangeResult::Busy;
   }
+  const int status = c.request->StatusCode();
+  if (status == 503 || status == 429) return RangeResult::Busy;
   std::string reason;
   std::int64_t length = -1;
   const std::string lengthText = c.request->Header("Content-Length");

@@ -26,6 +26,8 @@ enum class RangeResult {
   Ok,       // 206 with exactly the asked range of the expected version
   Failed,   // no answer, or an answer that is not the asked range
   Changed,  // the resource is no longer the version the partial file holds
+  Busy,     // no answer (refused, reset, timed out) or 503/429: worth another try later;
+            // neither the state nor a message is set
 };
 
 // Sends the request for bytes `from` to `to` of worker `workerIndex` and checks the
