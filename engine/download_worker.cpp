@@ -124,11 +124,12 @@ bool Worker::SizePhase() {
   }
   // A file left at the partial name is kept only when it already has the size.
   if (!resource.ranges || files::FileSize(path) != size) {
-    if (CreatePartialFile(path, std::max<std::int64_t>(size, 0)) != 1) {
+    const int created = CreatePartialFile(path, std::max<std::int64_t>(size, 0));
+    if (created != 1) {
       slot_.task.state = StateValue(TaskState::Failed);
-      Notify(TaskStatus::Error,
-             "创建文件失败,最大能创建 2,147,483,647 字节大小的文件，现文件大小为：" +
-                 std::to_string(size) + "\r\n文件名：" + path);
+      Notify(TaskStatus::Error, (created == -2 ? "创建文件失败,磁盘空间不足,文件大小为："
+                                               : "创建文件失败,文件大小为：") +
+                                    std::to_string(size) + "\r\n文件名：" + path);
       onEnd_(id_, WorkerEnd::TaskAbandoned);
       return false;
     }

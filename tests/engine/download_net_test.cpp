@@ -341,6 +341,20 @@ TEST_F(Download, WildcardCharactersInANameAreNotPatterns) {
   EXPECT_EQ(ReadFile("ab.zip!BT.Config"), "[Task]\nLocatName=elsewhere\n");
 }
 
+TEST_F(Download, AFullDiskFailsAtTheStartWithAClearMessage) {
+  server_.SetRow("/pack.zip", Honest(body_));
+  int id;
+  {
+    test::FileSizeLimit limit(300000);
+    id = RunToEnd();
+  }
+  EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(id)), TaskOutcome::Failed);
+  EXPECT_GBK_EQ(LastStatus().message,
+                "创建文件失败,磁盘空间不足,文件大小为：2049024\r\n文件名：" + PartialPath(path_));
+  EXPECT_EQ(server_.RequestCount("/pack.zip"), 1u);  // the size probe only
+  EXPECT_FALSE(Exists(kPartialSuffix));
+}
+
 TEST_F(Download, FailedWritesEndTheTaskAndAreNeverCounted) {
   // A first run leaves a partial file and its task file behind.
   test::FaultRow broken = Honest(body_);
