@@ -79,7 +79,7 @@ int Download(const Options& options, const DownloadRequest& request, ConsoleRepo
   DownloadEngine engine;
   engine.BT_初始化(
       ConsoleUi::kWindow,
-      [&](std::int32_t id, std::int32_t size, std::int32_t done, float, float, float) {
+      [&](std::int32_t id, std::int64_t size, std::int64_t done, float, float, float) {
         console.Progress(size, done, engine.LiveWorkers(id));
       },
       [&](std::int32_t, std::int32_t code, const std::string&, const std::string& message) {

@@ -9,6 +9,7 @@
 #include "engine/download_worker.h"
 #include "engine/output_file.h"
 #include "engine/task_file.h"
+#include "engine/task_lifecycle.h"
 #include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/files.h"
@@ -54,31 +55,6 @@ bool AddressMalformed(const std::string& url) {
   return url.size() < 10 || FindText(url, "//", 8) != 0;
 }
 
-void ResetForLaunch(TaskSlot& slot, const DownloadRequest& request, files::FileLock claim) {
-  {
-    // The file lock comes first wherever both are taken (see WriteTaskFile).
-    std::lock_guard fileLock(slot.fileMutex);
-    slot.taskFileRetired = false;
-  }
-  std::lock_guard lock(slot.mutex);
-  slot.request = request;
-  TaskRecord& task = slot.task;
-  if (task.segments.empty()) task.segments.resize(1);
-  task.elapsed = 0;
-  task.startTime = 0;
-  task.fileSize = 0;
-  task.downloaded = 0;
-  task.liveWorkers = 0;
-  slot.stopRequested = false;
-  slot.finalising = false;
-  slot.resourceChanged = false;
-  slot.freshRestarts = 0;
-  slot.outcome = TaskOutcome::None;
-  slot.etag.clear();
-  slot.lastModified.clear();
-  slot.outputLock = std::move(claim);
-}
-
 // A slot for the request: the lowest free one, else a new one; -1 when all 255 are taken.
 int TakeSlot(DownloadEngine& engine, const DownloadRequest& request, files::FileLock& claim) {
   EngineState& state = Engine();
@@ -88,14 +64,14 @@ int TakeSlot(DownloadEngine& engine, const DownloadRequest& request, files::File
     if (count >= kMaxTasks) return -1;
     TaskSlot& slot = state.slots[count];
     slot.task.segments.assign(1, SegmentRecord());
-    ResetForLaunch(slot, request, std::move(claim));
+    PrepareLaunch(slot, request, std::move(claim));
     slot.task.state = StateValue(TaskState::Starting);
     state.taskCount = count + 1;
     return count + 1;
   }
   TaskSlot& slot = state.slots[id - 1];
   ReapTaskThreads(static_cast<TaskId>(id));
-  ResetForLaunch(slot, request, std::move(claim));
+  PrepareLaunch(slot, request, std::move(claim));
   slot.task.state = StateValue(TaskState::Starting);
   return id;
 }
@@ -261,20 +237,11 @@ void DownloadEngine::BT_Launch(TaskId id) {
   if (slot->threadsRunning.load() > 0) return;
   slot->probeCancel.Reset();
   if (slot->task.state.load() == StateValue(TaskState::PauseRequested)) {
-    const std::int32_t start = slot->task.startTime.load();
-    slot->task.elapsed = start > 0 ? EngineClock() - start : 0;
-    NotifyStatus(id, TaskStatus::Paused, "下载被暂停");
-    WriteTaskFile(TaskFilePath(TaskLocalPath(id)), id);
-    slot->outcome = TaskOutcome::Paused;
-    ReleaseTask(id);
+    SavePaused(id);
     return;
   }
   ReapTaskThreads(id);
-  if (!StartWorkerThread(id, 1)) {
-    slot->task.state = StateValue(TaskState::Failed);
-    NotifyStatus(id, TaskStatus::Error, "创建下载线程失败");
-    ReleaseTask(id);
-  }
+  StartTask(id);
 }
 
 std::int32_t DownloadEngine::BT_FindFreeTask() {
@@ -288,11 +255,11 @@ std::int32_t DownloadEngine::BT_FindFreeTask() {
   return -1;
 }
 
-std::int32_t DownloadEngine::ProbeRemoteSize(const std::string& url, const std::string& referer) {
+std::int64_t DownloadEngine::ProbeRemoteSize(const std::string& url, const std::string& referer) {
   return tv::ProbeRemoteSize(url, referer);
 }
 
-std::int32_t DownloadEngine::ProbeRemoteSizeCom(const std::string& url,
+std::int64_t DownloadEngine::ProbeRemoteSizeCom(const std::string& url,
                                                 const std::string& referer) {
   return tv::ProbeRemoteSizeCom(url, referer);
 }

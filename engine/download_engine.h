@@ -65,7 +65,7 @@ enum class TaskOutcome {
 // finishing worker: ID, file size, bytes downloaded, this task's speed in KB/s, percent
 // done, total speed of all running tasks in KB/s (-1 when that is zero).
 using ProgressCallback =
-    std::function<void(std::int32_t taskId, std::int32_t fileSize, std::int32_t downloaded,
+    std::function<void(std::int32_t taskId, std::int64_t fileSize, std::int64_t downloaded,
                        float speed, float percent, float totalSpeed)>;
 // Every change of a task's situation, on whichever thread raised it (UI or worker). The
 // path is the task's current local path (the partial file's name while it runs; empty
@@ -127,8 +127,8 @@ class DownloadEngine {
   // Slot 17. The lowest free slot's ID, or -1 when none is free.
   std::int32_t BT_FindFreeTask();
   // Slots 18 and 19: the remote size in bytes, or -1.
-  std::int32_t ProbeRemoteSize(const std::string& url, const std::string& referer);
-  std::int32_t ProbeRemoteSizeCom(const std::string& url, const std::string& referer);
+  std::int64_t ProbeRemoteSize(const std::string& url, const std::string& referer);
+  std::int64_t ProbeRemoteSizeCom(const std::string& url, const std::string& referer);
 
   // How the last run of task `id` ended; None while it runs or for an unknown ID. Kept
   // after the slot is freed, until the slot is taken again.

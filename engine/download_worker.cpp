@@ -2,6 +2,7 @@
 #include "engine/download_worker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -10,7 +11,6 @@
 #include "engine/output_file.h"
 #include "engine/partition.h"
 #include "engine/segment_connection.h"
-#include "engine/task_finish.h"
 #include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/host_services.h"
@@ -30,7 +30,8 @@ constexpr size_t kReadSlice = 64 * 1024;
 
 class Worker {
  public:
-  Worker(TaskId id, int index, TaskSlot& slot) : id_(id), index_(index), slot_(slot) {}
+  Worker(TaskId id, int index, TaskSlot& slot, WorkerEndCallback onEnd)
+      : id_(id), index_(index), slot_(slot), onEnd_(onEnd) {}
   ~Worker() { CloseSegmentConnection(connection_); }
   void Run();
 
@@ -38,9 +39,17 @@ class Worker {
   bool SizePhase();
   bool EndIfInterrupted();
   bool Connect();
+  // Opens the connection and asks for the rest of the range, again after a wait while
+  // the server is busy or unreachable. False when the worker must end: failed (the state
+  // and message are set) or interrupted.
+  bool OpenRange(int& attempt);
+  // Waits before another attempt; false when the attempts are used up or the task is
+  // interrupted. The count starts again whenever the task gained bytes meanwhile.
+  bool WaitToRetry(int& attempt);
   void FanOut();
   void Transfer();
-  bool ReadBlocks(files::File& file);
+  enum class ReadEnd { Done, Stopped, Broken, Failed };
+  ReadEnd ReadBlocks(files::File& file);
   bool FillBlock(char* buffer, size_t want, size_t& got);
   void Fail(const std::string& message);
   // Ends this worker's share of the task (and, before the fan-out, that of the workers
@@ -51,10 +60,12 @@ class Worker {
   const TaskId id_;
   const int index_;
   TaskSlot& slot_;
+  const WorkerEndCallback onEnd_;
   std::string name_;   // worker number as text
   int unstarted_ = 0;  // workers 2..N that worker 1 has yet to start
+  bool fannedOut_ = false;
   SegmentConnection connection_;
-  std::int32_t start_ = 0, end_ = 0;
+  std::int64_t start_ = 0, end_ = 0;
   std::int32_t blockSize_ = 0;
 };
 
@@ -91,13 +102,14 @@ bool Worker::SizePhase() {
   if (slot_.task.fileSize.load() >= 1 && PathExists(path)) return true;
   if (EndIfInterrupted()) return false;
   Notify(TaskStatus::Progress, "正在获取文件大小...");
-  const std::int32_t size = ProbeRemoteSize(url, referer, &slot_.probeCancel);
+  const RemoteResource resource = ProbeRemoteResource(url, referer, &slot_.probeCancel);
   if (EndIfInterrupted()) return false;
+  const std::int64_t size = resource.size;
   slot_.task.fileSize = size;
-  if (size == -1) {
+  if (!resource.found) {
     slot_.task.state = StateValue(TaskState::Failed);
     Notify(TaskStatus::SizeUnknown, "获取文件大小出错,无法下载,请检查该资源是否有效");
-    ReleaseTask(id_);
+    onEnd_(id_, WorkerEnd::TaskAbandoned);
     return false;
   }
   Notify(TaskStatus::Progress, "获取文件大小成功,正在创建文件...");
@@ -106,17 +118,24 @@ bool Worker::SizePhase() {
     std::lock_guard lock(slot_.mutex);
     slot_.request.localPath = path;
   }
-  // A file left at the partial name is kept only when it already has the size.
-  if (files::FileSize(path) == size) return true;
-  if (CreatePartialFile(path, size) == 1) {
-    Notify(TaskStatus::Progress, "创建文件成功,准备下载中...");
-    return true;
+  if (!resource.ranges) {
+    slot_.streaming = true;
+    Notify(TaskStatus::Progress, "服务器不支持断点续传,将用一个连接下载整个文件,暂停后需从头下载");
   }
-  slot_.task.state = StateValue(TaskState::Failed);
-  Notify(TaskStatus::Error, "创建文件失败,最大能创建 2,147,483,647 字节大小的文件，现文件大小为：" +
-                                std::to_string(size) + "\r\n文件名：" + path);
-  ReleaseTask(id_);
-  return false;
+  // A file left at the partial name is kept only when it already has the size.
+  if (!resource.ranges || files::FileSize(path) != size) {
+    const int created = CreatePartialFile(path, std::max<std::int64_t>(size, 0));
+    if (created != 1) {
+      slot_.task.state = StateValue(TaskState::Failed);
+      Notify(TaskStatus::Error, (created == -2 ? "创建文件失败,磁盘空间不足,文件大小为："
+                                               : "创建文件失败,文件大小为：") +
+                                    std::to_string(size) + "\r\n文件名：" + path);
+      onEnd_(id_, WorkerEnd::TaskAbandoned);
+      return false;
+    }
+    Notify(TaskStatus::Progress, "创建文件成功,准备下载中...");
+  }
+  return true;
 }
 
 // Before the size is known nothing is on disk: a pause ends the task with nothing to
@@ -126,30 +145,19 @@ bool Worker::EndIfInterrupted() {
   if (slot_.task.state.load() != StateValue(TaskState::PauseRequested)) return false;
   slot_.outcome = TaskOutcome::Interrupted;
   Notify(TaskStatus::Paused, "下载被暂停");
-  ReleaseTask(id_);
+  onEnd_(id_, WorkerEnd::TaskAbandoned);
   return true;
 }
 
 bool Worker::Connect() {
   const SegmentRecord& segment = slot_.task.segments[index_ - 1];
-  const std::int32_t from = start_ + segment.done.load();
   std::int32_t zero = 0;
-  if (from > end_) {  // a finished segment needs no request
+  if (start_ + segment.done.load() > end_) {  // a finished segment needs no request
     slot_.task.startTime.compare_exchange_strong(zero, EngineClock());
     return true;
   }
-  if (!OpenSegmentConnection(id_, connection_)) {
-    Notify(TaskStatus::Error, "请求连接失败，线程ID：" + name_);
-    EndShare();
-    return false;
-  }
-  Notify(TaskStatus::Progress, "请求连接成功，正在请求数据，线程ID：" + name_);
-  const RangeResult result = SendRangeRequest(connection_, id_, index_, from, end_);
-  if (result != RangeResult::Ok) {
-    if (result == RangeResult::Failed && !Interrupted(slot_)) {
-      Notify(TaskStatus::Error, "请求数据失败，线程ID：" + name_);
-    }
-    CloseSegmentConnection(connection_);
+  int attempt = 0;
+  if (!OpenRange(attempt)) {
     EndShare();
     return false;
   }
@@ -158,7 +166,52 @@ bool Worker::Connect() {
   return true;
 }
 
+bool Worker::OpenRange(int& attempt) {
+  const SegmentRecord& segment = slot_.task.segments[index_ - 1];
+  for (;;) {
+    const std::int64_t from = start_ + segment.done.load();
+    if (!OpenSegmentConnection(id_, connection_)) {
+      Notify(TaskStatus::Error, "请求连接失败，线程ID：" + name_);
+      return false;
+    }
+    Notify(TaskStatus::Progress, "请求连接成功，正在请求数据，线程ID：" + name_);
+    const RangeResult result =
+        slot_.streaming.load()
+            ? SendWholeRequest(connection_, id_, end_ == kOpenEnd ? -1 : end_ + 1)
+            : SendRangeRequest(connection_, id_, index_, from, end_);
+    if (result == RangeResult::Ok) return true;
+    CloseSegmentConnection(connection_);
+    if (result == RangeResult::Busy && WaitToRetry(attempt)) continue;
+    if (result != RangeResult::Changed && !Interrupted(slot_)) {
+      Fail("请求数据失败，线程ID：" + name_);
+    }
+    return false;
+  }
+}
+
+bool Worker::WaitToRetry(int& attempt) {
+  if (Interrupted(slot_)) return false;
+  // The other workers need not wait for the first one's connection.
+  if (index_ == 1 && unstarted_ > 0) FanOut();
+  // While other connections of the task bring bytes, the server is there and limits
+  // or drops connections: this one keeps trying.
+  const std::int64_t before = slot_.task.downloaded.load();
+  if (attempt >= kMaxConnectionRetries) return false;
+  const int delayMs = std::min(4000, 500 << std::min(attempt, 3));
+  ++attempt;
+  Notify(TaskStatus::WorkerInfo,
+         "线程" + name_ + " 连接中断或服务器忙," + std::to_string(delayMs) + " 毫秒后重试");
+  for (int waited = 0; waited < delayMs; waited += 50) {
+    if (Interrupted(slot_)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (slot_.task.downloaded.load() > before) attempt = 0;
+  return !Interrupted(slot_);
+}
+
 void Worker::FanOut() {
+  if (fannedOut_) return;
+  fannedOut_ = true;
   Notify(TaskStatus::Progress, "连接成功，下载开始，任务ID：" + std::to_string(id_));
   // A pause or stop asked for meanwhile stands: the other workers are then not started.
   std::int32_t starting = StateValue(TaskState::Starting);
@@ -166,7 +219,7 @@ void Worker::FanOut() {
   const int count = unstarted_ + 1;
   for (int k = 2; k <= count; ++k) {
     if (Interrupted(slot_)) break;
-    if (!StartWorkerThread(id_, k)) {
+    if (!StartWorkerThread(id_, k, onEnd_)) {
       Fail("创建下载线程失败，线程ID：" + std::to_string(k));
       break;
     }
@@ -182,7 +235,7 @@ void Worker::FanOut() {
 
 void Worker::Transfer() {
   SegmentRecord& segment = slot_.task.segments[index_ - 1];
-  const std::int32_t length = end_ - start_ + 1;
+  const std::int64_t length = end_ - start_ + 1;
   if (segment.done.load() >= length) {
     Notify(TaskStatus::WorkerInfo,
            "线程" + name_ + " 下载完成，已下载大小：" + std::to_string(segment.done.load()));
@@ -198,7 +251,16 @@ void Worker::Transfer() {
   if (!OpenOutputFile(path, file)) {
     Fail("线程" + name_ + " 打开文件失败：" + path);
   } else {
-    ReadBlocks(file);
+    // A connection that breaks is opened again for the rest of the range; bytes it
+    // brought before the break are already written and counted.
+    int attempt = 0;
+    for (;;) {
+      const std::int64_t before = segment.done.load();
+      if (ReadBlocks(file) != ReadEnd::Broken) break;
+      if (segment.done.load() > before) attempt = 0;
+      CloseSegmentConnection(connection_);
+      if (!WaitToRetry(attempt) || !OpenRange(attempt)) break;
+    }
     CloseOutputFile(file);
   }
   CloseSegmentConnection(connection_);
@@ -217,37 +279,56 @@ bool Worker::FillBlock(char* buffer, size_t want, size_t& got) {
   return true;
 }
 
-bool Worker::ReadBlocks(files::File& file) {
+Worker::ReadEnd Worker::ReadBlocks(files::File& file) {
   SegmentRecord& segment = slot_.task.segments[index_ - 1];
-  const std::int32_t length = end_ - start_ + 1;
+  const std::int64_t length = end_ - start_ + 1;
   std::unique_ptr<char[]> buffer(new char[blockSize_]);
   for (;;) {
-    if (Interrupted(slot_)) return true;
-    const std::int32_t done = segment.done.load();
-    const size_t want = static_cast<size_t>(std::min(blockSize_, length - done));
+    if (Interrupted(slot_)) return ReadEnd::Stopped;
+    const std::int64_t done = segment.done.load();
+    const size_t want = static_cast<size_t>(std::min<std::int64_t>(blockSize_, length - done));
     size_t got = 0;
     const bool ok = FillBlock(buffer.get(), want, got);
-    if (!ok || got != want) {
-      if (Interrupted(slot_)) return true;
+    // A body of unknown length ends where the server ends it.
+    const bool openEnded = end_ == kOpenEnd && ok && got < want;
+    const bool broken = (!ok || got != want) && !openEnded;
+    if (broken && Interrupted(slot_)) return ReadEnd::Stopped;
+    // What arrived before a break is part of a checked answer: it is kept.
+    if (got > 0 && !WriteOutputFileAt(file, start_ + done, buffer.get(), got)) {
+      Fail("线程" + name_ + " 写入文件失败");
+      return ReadEnd::Failed;
+    }
+    // Counted only once the bytes are in the file.
+    segment.done.fetch_add(static_cast<std::int64_t>(got));
+    slot_.task.downloaded.fetch_add(static_cast<std::int64_t>(got));
+    if (broken) {
       if (ok && got == 0) {
         Notify(TaskStatus::WorkerInfo,
                "线程" + name_ + " 搜索不到资源,可能是网络不稳定造成的,正在重试。文件名：" +
                    PathFileName(TaskLocalPath(id_)));
       }
-      slot_.task.state = StateValue(TaskState::Failed);
-      return false;
+      // A whole body cannot be asked for from the middle.
+      if (slot_.streaming.load()) {
+        slot_.task.state = StateValue(TaskState::Failed);
+        return ReadEnd::Failed;
+      }
+      return ReadEnd::Broken;
     }
-    if (!WriteOutputFileAt(file, static_cast<std::int64_t>(start_) + done, buffer.get(), got)) {
-      Fail("线程" + name_ + " 写入文件失败");
-      return false;
+    if (openEnded) {
+      const std::int64_t total = done + static_cast<std::int64_t>(got);
+      {
+        std::lock_guard lock(slot_.mutex);
+        segment.end = total - 1;
+      }
+      slot_.task.fileSize = total;
+      Notify(TaskStatus::WorkerInfo,
+             "线程" + name_ + " 下载完成，已下载大小：" + std::to_string(total));
+      return ReadEnd::Done;
     }
-    // Counted only once the bytes are in the file.
-    segment.done.fetch_add(static_cast<std::int32_t>(got));
-    slot_.task.downloaded.fetch_add(static_cast<std::int32_t>(got));
-    if (done + static_cast<std::int32_t>(got) >= length) {
+    if (done + static_cast<std::int64_t>(got) >= length) {
       Notify(TaskStatus::WorkerInfo,
              "线程" + name_ + " 下载完成，已下载大小：" + std::to_string(segment.done.load()));
-      return true;
+      return ReadEnd::Done;
     }
   }
 }
@@ -260,7 +341,7 @@ void Worker::Fail(const std::string& message) {
 void Worker::EndShare() {
   const int share = 1 + unstarted_;
   unstarted_ = 0;
-  if (slot_.task.liveWorkers.fetch_sub(share) == share) FinishTask(id_);
+  if (slot_.task.liveWorkers.fetch_sub(share) == share) onEnd_(id_, WorkerEnd::ShareEnded);
 }
 
 // The slot named by "taskId,workerIndex", or nullptr.
@@ -279,26 +360,26 @@ std::int32_t EffectiveBlockSize(std::int32_t blockSize) {
   return std::min(blockSize, kMaxBlockSize);
 }
 
-void DownloadWorker(std::string parameter) {
+void DownloadWorker(std::string parameter, WorkerEndCallback onEnd) {
   TaskId id = 0;
   int index = 0;
   TaskSlot* slot = ParseParameter(parameter, id, index);
   if (!slot) return;
   if (index >= 1) {
-    Worker worker(id, index, *slot);
+    Worker worker(id, index, *slot, onEnd);
     worker.Run();
   }
   slot->threadsRunning.fetch_sub(1);  // the thread touches nothing of the task after this
 }
 
-bool StartWorkerThread(TaskId id, int workerIndex) {
+bool StartWorkerThread(TaskId id, int workerIndex, WorkerEndCallback onEnd) {
   TaskSlot* slot = FindSlot(id);
   if (!slot) return false;
   slot->threadsRunning.fetch_add(1);
   std::lock_guard lock(slot->mutex);
   try {
-    slot->task.threadHandles.emplace_back(DownloadWorker,
-                                          std::to_string(id) + "," + std::to_string(workerIndex));
+    slot->task.threadHandles.emplace_back(
+        DownloadWorker, std::to_string(id) + "," + std::to_string(workerIndex), onEnd);
   } catch (...) {
     slot->threadsRunning.fetch_sub(1);
     return false;

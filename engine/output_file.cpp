@@ -66,11 +66,19 @@ int MakeDirectoryTree(const std::string& dir) {
 
 int CreatePartialFile(const std::string& path, std::int64_t size) {
   MakeDirectoryTree(PathDirectory(path));
-  if (size < 0 || size > 2147483647) return -1;
+  if (size < 0) return -1;
   files::File file;
   if (!file.Open(path, files::File::Mode::ReadWrite, files::File::Create::OpenAlways)) return -1;
-  const bool ok = file.SetLength(size);
+  using Allocation = files::File::Allocation;
+  const Allocation allocation = file.Allocate(size);
+  // SetLength also shortens a longer file left at the name.
+  const bool ok = (allocation == Allocation::Done || allocation == Allocation::Unsupported) &&
+                  file.SetLength(size);
   file.Close();
+  if (allocation == Allocation::NoSpace) {
+    files::DeleteFile(path);
+    return -2;
+  }
   return ok ? 1 : -1;
 }
 

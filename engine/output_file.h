@@ -11,7 +11,8 @@
 
 namespace tv {
 
-// 1 when the file exists with `size` bytes afterwards, -1 otherwise.
+// 1 when the file exists with `size` bytes afterwards, its space reserved where the file
+// system can; -2 when the disk has no room for it (nothing is left behind); -1 otherwise.
 int CreatePartialFile(const std::string& path, std::int64_t size);
 // 1 created, 0 already there, -1 blank path or failure (what this call created is removed).
 int MakeDirectoryTree(const std::string& dir);

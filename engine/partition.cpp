@@ -9,18 +9,18 @@
 
 namespace tv {
 
-int ChooseWorkerCount(std::int32_t fileSize, int requested) {
-  const std::int32_t kb = fileSize / 1024;
+int ChooseWorkerCount(std::int64_t fileSize, int requested) {
+  const std::int64_t kb = fileSize / 1024;
   if (kb <= 100) return 1;
   if (kb <= 500) return 2;
   if (kb <= 2000) return 3;
   return std::clamp(requested, 1, 5);
 }
 
-std::vector<ByteRange> PartitionRanges(std::int32_t fileSize, int workers) {
+std::vector<ByteRange> PartitionRanges(std::int64_t fileSize, int workers) {
   std::vector<ByteRange> ranges;
   if (workers < 1 || fileSize < 0) return ranges;
-  const std::int32_t per = fileSize / workers;
+  const std::int64_t per = fileSize / workers;
   for (int i = 1; i <= workers; ++i) {
     ByteRange range;
     range.start = per * (i - 1);
@@ -36,7 +36,9 @@ int ChooseWorkerCount(TaskId id) {
   int n;
   {
     std::lock_guard lock(slot->mutex);
-    n = ChooseWorkerCount(slot->task.fileSize.load(), slot->request.threadCount);
+    n = slot->streaming.load()
+            ? 1
+            : ChooseWorkerCount(slot->task.fileSize.load(), slot->request.threadCount);
     slot->request.threadCount = static_cast<std::uint8_t>(n);
   }
   slot->task.liveWorkers = n;
@@ -51,7 +53,13 @@ void PartitionSegments(TaskId id) {
   std::lock_guard lock(slot->mutex);
   auto& segments = slot->task.segments;
   segments.resize(n);
-  const auto ranges = PartitionRanges(slot->task.fileSize.load(), n);
+  const std::int64_t fileSize = slot->task.fileSize.load();
+  if (fileSize < 0) {  // a length nobody named: the one segment ends where the body does
+    segments[0].start = 0;
+    segments[0].end = kOpenEnd;
+    return;
+  }
+  const auto ranges = PartitionRanges(fileSize, n);
   for (int i = 0; i < n; ++i) {
     segments[i].start = ranges[i].start;
     segments[i].end = ranges[i].end;

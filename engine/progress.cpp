@@ -17,13 +17,13 @@ std::int32_t EngineClock() {
 
 double RoundTwoPlaces(double value) { return std::round(value * 100.0 + 0.000000000001) / 100.0; }
 
-double TaskSpeed(std::int32_t downloaded, std::int32_t startTime, std::int32_t now) {
+double TaskSpeed(std::int64_t downloaded, std::int32_t startTime, std::int32_t now) {
   double seconds = static_cast<double>(now) - static_cast<double>(startTime);
   if (seconds < 1.0) return 0.0;
   return RoundTwoPlaces(static_cast<double>(downloaded) / seconds / 1024.0);
 }
 
-double TaskPercent(std::int32_t downloaded, std::int32_t fileSize) {
+double TaskPercent(std::int64_t downloaded, std::int64_t fileSize) {
   if (fileSize <= 0) return 0.0;
   return RoundTwoPlaces(static_cast<double>(downloaded) / static_cast<double>(fileSize) * 100.0);
 }

@@ -11,9 +11,9 @@ std::int32_t EngineClock();
 // Two decimal places, halves away from zero, as the engine reports fractions.
 double RoundTwoPlaces(double value);
 // Average speed in KB/s since `startTime`; 0 before a whole second has passed.
-double TaskSpeed(std::int32_t downloaded, std::int32_t startTime, std::int32_t now);
+double TaskSpeed(std::int64_t downloaded, std::int32_t startTime, std::int32_t now);
 // Percent done; 0 while the size is not known.
-double TaskPercent(std::int32_t downloaded, std::int32_t fileSize);
+double TaskPercent(std::int64_t downloaded, std::int64_t fileSize);
 // Whether the progress timer rewrites the task file at this percentage; false at 0.
 bool TaskFileTick(double percent);
 

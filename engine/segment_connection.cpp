@@ -81,13 +81,22 @@ int OpenSegmentConnection(TaskId id, SegmentConnection& c) {
   return 1;
 }
 
-std::string RangeHeaderBlock(const std::string& extraHeaders, std::int64_t from, std::int64_t to,
-                             const std::string& ifRange) {
+namespace {
+
+std::string BaseHeaderBlock(const std::string& extraHeaders) {
   std::string block =
       "Accept: */*\r\nCache-Control: no-cache\r\nPragma: no-cache\r\nConnection: Close\r\n";
   block += extraHeaders;
-  // Without its line end the caller's last header would swallow the Range line.
+  // Without its line end the caller's last header would swallow the next line.
   if (!extraHeaders.empty() && extraHeaders.back() != '\n') block += "\r\n";
+  return block;
+}
+
+}  // namespace
+
+std::string RangeHeaderBlock(const std::string& extraHeaders, std::int64_t from, std::int64_t to,
+                             const std::string& ifRange) {
+  std::string block = BaseHeaderBlock(extraHeaders);
   if (!ifRange.empty()) block += "If-Range: " + ifRange + "\r\n";
   block += "Range: bytes=" + std::to_string(from) + "-" + std::to_string(to) + "\r\n";
   return block;
@@ -116,6 +125,13 @@ std::string IfRangeValue(const std::string& etag, const std::string& lastModifie
 RangeVerdict JudgeRangeAnswer(const RangeAnswer& answer, std::int64_t from, std::int64_t to,
                               std::int64_t total, bool sentIfRange) {
   RangeVerdict verdict;
+  // The server is there but will not serve this connection now (it limits connections
+  // per client, or is overloaded).
+  if (answer.status == 503 || answer.status == 429) {
+    verdict.result = RangeResult::Busy;
+    verdict.reason = "服务器忙：应答状态 " + std::to_string(answer.status);
+    return verdict;
+  }
   if (answer.status == 200 && sentIfRange) {
     verdict.result = RangeResult::Changed;
     verdict.reason = "服务器上的文件已更改";
@@ -149,8 +165,8 @@ RangeVerdict JudgeRangeAnswer(const RangeAnswer& answer, std::int64_t from, std:
   return verdict;
 }
 
-RangeResult SendRangeRequest(SegmentConnection& c, TaskId id, int workerIndex, std::int32_t from,
-                             std::int32_t to) {
+RangeResult SendRangeRequest(SegmentConnection& c, TaskId id, int workerIndex, std::int64_t from,
+                             std::int64_t to) {
   TaskSlot* slot = FindSlot(id);
   if (!slot || !c.request) return RangeResult::Failed;
   std::string extra, ifRange;
@@ -161,9 +177,7 @@ RangeResult SendRangeRequest(SegmentConnection& c, TaskId id, int workerIndex, s
   }
   const std::string index = std::to_string(workerIndex);
   if (!c.request->Send(RangeHeaderBlock(extra, from, to, ifRange))) {
-    if (Interrupted(*slot)) return RangeResult::Failed;
-    FailConnection(id, ("线程" + index + " 请求数据请求失败").c_str());
-    return RangeResult::Failed;
+    return Interrupted(*slot) ? RangeResult::Failed : RangeResult::Busy;
   }
   RangeAnswer answer{c.request->StatusCode(), c.request->Header("Content-Range"),
                      c.request->Header("Content-Length")};
@@ -180,6 +194,35 @@ RangeResult SendRangeRequest(SegmentConnection& c, TaskId id, int workerIndex, s
     slot->task.state = StateValue(TaskState::Failed);
   }
   return verdict.result;
+}
+
+RangeResult SendWholeRequest(SegmentConnection& c, TaskId id, std::int64_t size) {
+  TaskSlot* slot = FindSlot(id);
+  if (!slot || !c.request) return RangeResult::Failed;
+  std::string extra;
+  {
+    std::lock_guard lock(slot->mutex);
+    extra = slot->request.extraHeaders;
+  }
+  if (!c.request->Send(BaseHeaderBlock(extra))) {
+    return Interrupted(*slot) ? RangeResult::Failed : RangeResult::Busy;
+  }
+  const int status = c.request->StatusCode();
+  if (status == 503 || status == 429) return RangeResult::Busy;
+  std::string reason;
+  std::int64_t length = -1;
+  const std::string lengthText = c.request->Header("Content-Length");
+  if (!lengthText.empty() && !ParseNumber(lengthText, length)) length = -1;
+  if (c.request->StatusCode() != 200) {
+    reason = "服务器答复状态 " + std::to_string(c.request->StatusCode());
+  } else if (size >= 0 && length >= 0 && length != size) {
+    reason = "服务器上的文件大小已改变";
+  }
+  if (!reason.empty()) {
+    FailConnection(id, ("线程1 请求数据请求失败：" + reason).c_str());
+    return RangeResult::Failed;
+  }
+  return RangeResult::Ok;
 }
 
 void CloseSegmentConnection(SegmentConnection& c) {

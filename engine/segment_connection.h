@@ -26,12 +26,19 @@ enum class RangeResult {
   Ok,       // 206 with exactly the asked range of the expected version
   Failed,   // no answer, or an answer that is not the asked range
   Changed,  // the resource is no longer the version the partial file holds
+  Busy,     // no answer (refused, reset, timed out) or 503/429: worth another try later;
+            // neither the state nor a message is set
 };
 
 // Sends the request for bytes `from` to `to` of worker `workerIndex` and checks the
 // answer. Failed and Changed set the task's state to 98; Failed also notifies 98.
 RangeResult SendRangeRequest(SegmentConnection& connection, TaskId id, int workerIndex,
-                             std::int32_t from, std::int32_t to);
+                             std::int64_t from, std::int64_t to);
+
+// Sends a plain request for the whole body (a server that ignores ranges) and checks
+// that a whole answer of the expected length (when known, `size` >= 0) came. Failures as
+// for SendRangeRequest.
+RangeResult SendWholeRequest(SegmentConnection& connection, TaskId id, std::int64_t size);
 
 // Closes the handles (skipping those not open) and unregisters the request.
 void CloseSegmentConnection(SegmentConnection& connection);

@@ -5,6 +5,7 @@
 #include "engine/download_engine.h"
 #include "engine/download_worker.h"
 #include "engine/task_file.h"
+#include "engine/task_lifecycle.h"
 #include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/files.h"
@@ -69,36 +70,18 @@ bool DownloadEngine::BT_Continue(TaskId id) {
   // Paused before its size was known: nothing was saved, so it starts again.
   const bool nothingSaved = slot.outcome.load() == TaskOutcome::Interrupted;
   if (!nothingSaved && !PathExists(PartialPath(path))) {
-    slot.task.state = StateValue(TaskState::Failed);
-    NotifyStatus(id, TaskStatus::Error, "继续下载失败，原因：文件不存在，可能被删除了！");
-    ReleaseTask(id);
+    FailTask(id, TaskStatus::Error, "继续下载失败，原因：文件不存在，可能被删除了！");
     return false;
   }
   // The claim on the files went with the pause; another run may have taken them since.
   files::FileLock claim;
   if (claim.TryLock(LockFilePath(PartialPath(path))) == files::FileLock::Result::Busy) {
-    slot.task.state = StateValue(TaskState::Failed);
-    NotifyStatus(id, TaskStatus::Error, kClaimedElsewhere + path);
-    ReleaseTask(id);
+    FailTask(id, TaskStatus::Error, kClaimedElsewhere + path);
     return false;
   }
   NotifyStatus(id, TaskStatus::Continuing, "继续下载,启动中...");
-  {
-    std::lock_guard lock(slot.mutex);
-    slot.request = saved;
-    slot.request.localPath = path;
-    slot.outputLock = std::move(claim);
-    slot.stopRequested = false;
-    slot.finalising = false;
-    slot.resourceChanged = false;
-    slot.freshRestarts = 0;
-    slot.outcome = TaskOutcome::None;
-  }
-  {
-    std::lock_guard lock(slot.fileMutex);
-    slot.taskFileRetired = false;
-  }
-  slot.task.state = StateValue(TaskState::Starting);
+  saved.localPath = path;
+  PrepareContinue(slot, saved, std::move(claim));
   if (nothingSaved) {
     BT_Launch(id);
     return true;
@@ -117,17 +100,13 @@ std::int32_t DownloadEngine::BT_Resume(const std::string& localPath, TaskId id,
   // The file must describe this very file, however it was spelt then; a foreign name is
   // never written to.
   if (!ReadTaskFile(TaskFilePath(partial), id) || !files::SameEntry(TaskLocalPath(id), partial)) {
-    slot.task.state = StateValue(TaskState::Failed);
-    NotifyStatus(id, TaskStatus::Error, "断点持续失败，原因：配置文件不存在，或被改过！");
-    ReleaseTask(id);
+    FailTask(id, TaskStatus::Error, "断点持续失败，原因：配置文件不存在，或被改过！");
     return -1;
   }
   NotifyStatus(id, TaskStatus::Progress, "正在启动断点续传下载...");
   slot.task.startTime = EngineClock() - slot.task.elapsed.load();
   if (!PathExists(partial)) {
-    slot.task.state = StateValue(TaskState::Failed);
-    NotifyStatus(id, TaskStatus::Error, "断点续传下载失败，原因：文件不存在，可能被删除了！");
-    ReleaseTask(id);
+    FailTask(id, TaskStatus::Error, "断点续传下载失败，原因：文件不存在，可能被删除了！");
     return -1;
   }
   {
@@ -153,10 +132,7 @@ bool DownloadEngine::BT_Stop(TaskId id) {
   if (slot->task.state.load() == StateValue(TaskState::Free)) return true;
   ReportProgress(id);
   const std::string path = TaskLocalPath(id);
-  {
-    std::lock_guard lock(slot->fileMutex);
-    slot->taskFileRetired = true;
-  }
+  slot->RetireTaskFile();
   // Before its size is known a task has written nothing; the path it holds is then the
   // target, which may be the user's older file.
   if (IsPartialPath(path)) {

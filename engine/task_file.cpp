@@ -1,6 +1,8 @@
 // Writing and reading the task file on the private-profile routines.
 #include "engine/task_file.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -27,8 +29,9 @@ struct TaskSnapshot {
   DownloadRequest request;
   std::string etag;
   std::string lastModified;
-  std::vector<std::int32_t> done;
-  std::int32_t elapsed = 0, startTime = 0, fileSize = 0, downloaded = 0;
+  std::vector<std::int64_t> done;
+  std::int32_t elapsed = 0, startTime = 0;
+  std::int64_t fileSize = 0, downloaded = 0;
 };
 
 // Counters are taken before the data is flushed, so every byte they count is on disk.
@@ -101,40 +104,46 @@ std::string RefreshShareLinkUrl(const std::string& name, const std::string& url,
 // splicing wrong bytes: the counts must be the ones the partition gives for this size,
 // every progress value must fit its range, and the partial file must have the size.
 bool LoadedTaskFits(TaskSlot& slot) {
-  const std::int32_t fileSize = slot.task.fileSize.load();
+  const std::int64_t fileSize = slot.task.fileSize.load();
   const int n = slot.request.threadCount;
   if (n < 1 || n > 5 || ChooseWorkerCount(fileSize, n) != n) return false;
   const auto ranges = PartitionRanges(fileSize, n);
   std::int64_t sum = 0;
   for (int i = 0; i < n; ++i) {
-    const std::int32_t done = slot.task.segments[i].done.load();
+    const std::int64_t done = slot.task.segments[i].done.load();
     if (done < 0 || done > ranges[i].end - ranges[i].start + 1) return false;
     sum += done;
   }
   if (files::FileSize(slot.request.localPath) != fileSize) return false;
-  slot.task.downloaded = static_cast<std::int32_t>(sum);
+  slot.task.downloaded = sum;
   return true;
 }
 
 }  // namespace
 
-std::int32_t TaskFileNumber(const std::string& text) {
+std::int64_t TaskFileNumber(const std::string& text) {
+  using Limits = std::numeric_limits<std::int64_t>;
   const char* begin = text.c_str();
   char* end = nullptr;
-  double value = std::strtod(begin, &end);
+  const double value = std::strtod(begin, &end);
   if (end == begin || value != value) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-    return std::numeric_limits<std::int32_t>::max();
-  if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
+  // Beyond 2^53 a double drops digits: read whole numbers as integers there.
+  constexpr double kExact = 9007199254740992.0;
+  if (value >= kExact || value <= -kExact) {
+    errno = 0;
+    const long long whole = std::strtoll(begin, nullptr, 10);
+    if (errno == 0) return whole;
+    return value > 0 ? Limits::max() : Limits::min();
+  }
+  return static_cast<std::int64_t>(value);
 }
 
 bool WriteTaskFile(const std::string& fileName, TaskId id) {
   TaskSlot* slot = FindSlot(id);
   if (!slot) return false;
   std::lock_guard fileLock(slot->fileMutex);
-  if (slot->taskFileRetired) return false;
+  // A download that cannot be resumed leaves nothing to resume from.
+  if (slot->taskFileRetired || slot->streaming.load()) return false;
   TaskSnapshot snapshot = TakeSnapshot(*slot);
   // Only a partial file has a task file; a released slot has nothing to save.
   const std::string& partial = snapshot.request.localPath;
@@ -160,16 +169,22 @@ bool ReadTaskFile(const std::string& fileName, TaskId id) {
   auto number = [&](const char* section, const std::string& key, const char* fallback) {
     return TaskFileNumber(file.Read(section, key, fallback));
   };
+  // Counts, times and the block size keep the 32-bit range they always had.
+  auto number32 = [&](const char* section, const std::string& key, const char* fallback) {
+    using Limits = std::numeric_limits<std::int32_t>;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(number(section, key, fallback), Limits::min(), Limits::max()));
+  };
   std::lock_guard lock(slot->mutex);
   DownloadRequest& request = slot->request;
   TaskRecord& task = slot->task;
   request.url = url;
   request.referer = referer;
   request.localPath = file.Read("Task", "LocatName", "-1");
-  request.blockSize = number("Task", "Size", "10240");
-  request.threadCount = static_cast<std::uint8_t>(number("Task", "InitThreadCount", "3"));
-  task.elapsed = number("Info", "AlreadyTime", "-1");
-  task.startTime = number("Info", "StatrTime", "-1");
+  request.blockSize = number32("Task", "Size", "10240");
+  request.threadCount = static_cast<std::uint8_t>(number32("Task", "InitThreadCount", "3"));
+  task.elapsed = number32("Info", "AlreadyTime", "-1");
+  task.startTime = number32("Info", "StatrTime", "-1");
   task.fileSize = number("Info", "FileSize", "-1");
   task.downloaded = number("Info", "AlreadySize", "-1");
   slot->etag = file.Read("Info", "ETag", "");

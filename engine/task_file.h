@@ -21,7 +21,7 @@ bool WriteTaskFile(const std::string& fileName, TaskId id);
 bool ReadTaskFile(const std::string& fileName, TaskId id);
 
 // A number as the task file holds it: leading decimal text, truncated toward zero; 0 for
-// text that is not a number.
-std::int32_t TaskFileNumber(const std::string& text);
+// text that is not a number. Whole numbers keep every digit (sizes beyond 2^53 bytes).
+std::int64_t TaskFileNumber(const std::string& text);
 
 }  // namespace tv

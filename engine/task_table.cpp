@@ -68,8 +68,8 @@ void ReportProgress(TaskId id) {
   if (std::fabs(total) <= 0.0000001f) total = -1.0f;
 
   TaskRecord& task = slot->task;
-  const std::int32_t fileSize = task.fileSize.load();
-  const std::int32_t downloaded = task.downloaded.load();
+  const std::int64_t fileSize = task.fileSize.load();
+  const std::int64_t downloaded = task.downloaded.load();
   const float percent = static_cast<float>(TaskPercent(downloaded, fileSize));
   if (TaskFileTick(percent)) WriteTaskFile(TaskFilePath(TaskLocalPath(id)), id);
   const float speed = static_cast<float>(TaskSpeed(downloaded, task.startTime.load(), now));
@@ -80,31 +80,6 @@ void ReportProgress(TaskId id) {
     callback = engine.progressCallback;
   }
   if (callback) callback(id, fileSize, downloaded, speed, percent, total);
-}
-
-void ReleaseTask(TaskId id) {
-  TaskSlot* slot = FindSlot(id);
-  if (!slot) return;
-  std::lock_guard lock(slot->mutex);
-  TaskRecord& task = slot->task;
-  task.liveWorkers = 0;
-  slot->request.url.clear();
-  slot->request.referer.clear();
-  slot->request.localPath.clear();
-  slot->request.blockSize = 0;
-  task.elapsed = 0;
-  task.startTime = 0;
-  task.fileSize = 0;
-  task.downloaded = 0;
-  for (auto& segment : task.segments) segment.done = 0;
-  slot->etag.clear();
-  slot->lastModified.clear();
-  slot->outputLock.Unlock();
-  // A task released without a word on how it ended did not complete.
-  TaskOutcome none = TaskOutcome::None;
-  slot->outcome.compare_exchange_strong(none, TaskOutcome::Failed);
-  // Last, so that whoever sees the slot free sees it wholly released.
-  task.state = StateValue(TaskState::Free);
 }
 
 void ProgressTick() {

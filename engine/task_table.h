@@ -23,9 +23,9 @@ class Request;
 }
 
 struct SegmentRecord {
-  std::int32_t start = 0;
-  std::int32_t end = 0;               // inclusive
-  std::atomic<std::int32_t> done{0};  // bytes of this segment on disk; only its worker adds
+  std::int64_t start = 0;
+  std::int64_t end = 0;               // inclusive
+  std::atomic<std::int64_t> done{0};  // bytes of this segment on disk; only its worker adds
 
   SegmentRecord() = default;
   SegmentRecord(const SegmentRecord& other)
@@ -45,8 +45,22 @@ struct TaskRecord {
   std::atomic<std::int32_t> liveWorkers{0};
   std::atomic<std::int32_t> startTime{0};
   std::atomic<std::int32_t> elapsed{0};
-  std::atomic<std::int32_t> fileSize{0};
-  std::atomic<std::int32_t> downloaded{0};
+  std::atomic<std::int64_t> fileSize{0};
+  std::atomic<std::int64_t> downloaded{0};
+
+  // The counters of one run, back to a run that has not begun.
+  void ResetCounters() {
+    elapsed = 0;
+    startTime = 0;
+    fileSize = 0;
+    downloaded = 0;
+    liveWorkers = 0;
+  }
+  // Nothing on disk counts any more. The caller holds the slot's mutex.
+  void ForgetProgress() {
+    for (auto& segment : segments) segment.done = 0;
+    downloaded = 0;
+  }
 };
 
 // One row of both tables. Texts, the segment layout, the thread list and the
@@ -67,6 +81,9 @@ struct TaskSlot {
   // The resource answered with another version than the one on disk.
   std::atomic<bool> resourceChanged{false};
   int freshRestarts = 0;  // automatic fresh starts after a change, per launch
+  // The server ignores ranges: one connection takes the whole body, nothing can be
+  // resumed, so no task file is written and a pause keeps nothing.
+  std::atomic<bool> streaming{false};
   std::atomic<TaskOutcome> outcome{TaskOutcome::None};
   // The version of the resource the partial file holds; empty when unknown.
   std::string etag;
@@ -83,6 +100,31 @@ struct TaskSlot {
   // may recreate it.
   std::mutex fileMutex;
   bool taskFileRetired = false;
+
+  // The flags of one run, back to a run that has not begun. The caller holds `mutex`.
+  void ResetRunFlags() {
+    stopRequested = false;
+    finalising = false;
+    resourceChanged = false;
+    freshRestarts = 0;
+    streaming = false;
+    outcome = TaskOutcome::None;
+  }
+  // The caller holds `mutex`.
+  void ForgetVersion() {
+    etag.clear();
+    lastModified.clear();
+  }
+  // Lets the task file be written again (takes `fileMutex`).
+  void ReopenTaskFile() {
+    std::lock_guard lock(fileMutex);
+    taskFileRetired = false;
+  }
+  // No write may recreate the task file any more (takes `fileMutex`).
+  void RetireTaskFile() {
+    std::lock_guard lock(fileMutex);
+    taskFileRetired = true;
+  }
 };
 
 // Engine-wide state: callbacks, the encipher flag, the table and the start guard.
@@ -113,7 +155,6 @@ inline void NotifyStatus(TaskId id, TaskStatus code, const std::string& message)
   NotifyStatus(id, static_cast<std::int32_t>(code), message);
 }
 void ReportProgress(TaskId id);
-void ReleaseTask(TaskId id);
 // The progress timer's procedure.
 void ProgressTick();
 

@@ -599,6 +599,17 @@ bool File::SetLength(int64_t length) {
   return fd_ >= 0 && length >= 0 && ftruncate(fd_, length) == 0;
 }
 
+File::Allocation File::Allocate(int64_t length) {
+  if (fd_ < 0 || length < 0) return Allocation::Failed;
+  if (length == 0) return Allocation::Done;
+  // Not the C library's portable call: where the file system cannot reserve, it writes
+  // every block, which for a large file takes as long as the download.
+  if (fallocate(fd_, 0, 0, length) == 0) return Allocation::Done;
+  if (errno == EOPNOTSUPP || errno == ENOSYS) return Allocation::Unsupported;
+  if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return Allocation::NoSpace;
+  return Allocation::Failed;
+}
+
 bool File::SyncData() { return fd_ >= 0 && fdatasync(fd_) == 0; }
 
 void File::Close() {

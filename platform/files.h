@@ -108,6 +108,11 @@ class File {
   // Reads up to `size` bytes; `read` is 0 at the end.
   bool Read(void* data, size_t size, size_t& read);
   bool SetLength(int64_t length);
+  enum class Allocation { Done, Unsupported, NoSpace, Failed };
+  // Reserves disk space for the first `length` bytes (the file grows to at least that
+  // length), so that a full disk shows now rather than part way through the writes.
+  // Unsupported where the file system cannot reserve; nothing is then changed.
+  Allocation Allocate(int64_t length);
   bool SyncData();  // fdatasync
   void Close();
 

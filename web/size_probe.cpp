@@ -20,23 +20,38 @@ constexpr const char* kProgramIds[] = {"MSXML2.ServerXMLHTTP", "WinHttp.WinHttpR
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 constexpr const char* kDefaultLanguage = "Accept-Language: zh-cn\r\n";
 
-// Leading decimal digits as a number, saturating well above the 32-bit range.
+// Leading decimal digits as a number; -1 past what a file can hold (2^62), so an absurd
+// total is refused rather than wrapped.
 int64_t LeadingNumber(std::string_view text) {
+  constexpr int64_t kLimit = int64_t{1} << 62;
   int64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') break;
-    value = std::min<int64_t>(value * 10 + (c - '0'), int64_t{1} << 40);
+    if (value > (kLimit - (c - '0')) / 10) return -1;
+    value = value * 10 + (c - '0');
   }
   return value;
 }
 
-// The value of the Content-Range line, or empty.
-std::string ContentRange(const std::string& headers) {
-  size_t at = FindText(headers, "Content-Range:", 1, true);
+// The value of the header line `name` ("Content-Range:"), or empty.
+std::string HeaderValue(const std::string& headers, const std::string& name) {
+  size_t at = FindText(headers, name, 1, true);
   if (at == 0) return {};
-  size_t end = headers.find("\r\n", at - 1);
-  return TrimSpaces(headers.substr(
-      at - 1 + 14, end == std::string::npos ? std::string::npos : end - (at - 1 + 14)));
+  const size_t begin = at - 1 + name.size();
+  size_t end = headers.find("\r\n", begin);
+  return TrimSpaces(
+      headers.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+}
+
+std::string ContentRange(const std::string& headers) {
+  return HeaderValue(headers, "Content-Range:");
+}
+
+// The status code of the answer's first line, or 0.
+int StatusOf(const std::string& headers) {
+  const size_t space = headers.find(' ');
+  if (headers.rfind("HTTP/", 0) != 0 || space == std::string::npos) return 0;
+  return static_cast<int>(LeadingNumber(std::string_view(headers).substr(space + 1)));
 }
 
 // The total size the answer names, or 0. "1-2/N" is what a resource of 3 bytes or more
@@ -52,7 +67,7 @@ int64_t TotalFromHeaders(const std::string& headers) {
   return 0;
 }
 
-int AsSize(int64_t total) { return total >= 1 && total <= INT_MAX ? static_cast<int>(total) : -1; }
+int64_t AsSize(int64_t total) { return total >= 1 ? total : -1; }
 
 bool IsBlank(const std::string& text) { return TrimSpaces(text).empty(); }
 
@@ -125,7 +140,8 @@ std::string PageAccessHeaders(std::string url, const std::string& headers, Probe
 
 }  // namespace
 
-int ProbeRemoteSizeCom(const std::string& url, const std::string& referer, ProbeCancel* cancel) {
+int64_t ProbeRemoteSizeCom(const std::string& url, const std::string& referer,
+                           ProbeCancel* cancel) {
   std::unique_ptr<xmlhttp::RequestObject> request;
   for (const char* id : kProgramIds) {
     if ((request = xmlhttp::RequestObject::Create(id))) break;
@@ -147,10 +163,10 @@ int ProbeRemoteSizeCom(const std::string& url, const std::string& referer, Probe
   return AsSize(TotalFromHeaders(request->GetAllResponseHeaders()));
 }
 
-int ProbeRemoteSize(const std::string& url, const std::string& referer, ProbeCancel* cancel) {
+int64_t ProbeRemoteSize(const std::string& url, const std::string& referer, ProbeCancel* cancel) {
   if (IsBlank(url)) return -1;
   const std::string sentReferer = IsBlank(referer) ? "/" : referer;
-  int size = ProbeRemoteSizeCom(url, sentReferer, cancel);
+  int64_t size = ProbeRemoteSizeCom(url, sentReferer, cancel);
   if (size >= 1) return size;
   const std::string headers =
       "Referer: " + sentReferer +
@@ -163,6 +179,31 @@ int ProbeRemoteSize(const std::string& url, const std::string& referer, ProbeCan
     if (total != 0) return AsSize(total);
   }
   return -1;
+}
+
+RemoteResource ProbeRemoteResource(const std::string& url, const std::string& referer,
+                                   ProbeCancel* cancel) {
+  RemoteResource resource;
+  const int64_t size = ProbeRemoteSize(url, referer, cancel);
+  if (size >= 1) return {true, true, size};
+  if (IsBlank(url) || (cancel && cancel->cancelled())) return resource;
+  const std::string headers = PageAccessHeaders(
+      url,
+      "Referer: " + (IsBlank(referer) ? std::string("/") : referer) +
+          "\r\nAccept: */*\r\nPragma: no-cache\r\nCache-Control: no-cache\r\nRange: bytes=1-2\r\n",
+      cancel);
+  const int status = StatusOf(headers);
+  if (status == 416 && ContentRange(headers) == "bytes */0") return {true, true, 0};
+  // A whole answer to a range request (or a range of a total it does not name): one
+  // connection must take the body as it comes.
+  if (status == 200 || status == 206) {
+    resource.found = true;
+    const std::string length = HeaderValue(headers, "Content-Length:");
+    if (status == 200 && !length.empty() &&
+        length.find_first_not_of("0123456789") == std::string::npos)
+      resource.size = LeadingNumber(length);
+  }
+  return resource;
 }
 
 }  // namespace tv

@@ -3,6 +3,7 @@
 // held, and a probe can be cut short from another thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -28,14 +29,27 @@ class ProbeCancel {
 };
 
 // Tries the request object first, then two more attempts in the page-access manner.
-// Gives the size (>= 1), or -1 when no size was found, the URL is blank, the probe was
-// cancelled or the size does not fit a signed 32-bit integer. A blank referer is sent
-// as "/".
-int ProbeRemoteSize(const std::string& url, const std::string& referer,
-                    ProbeCancel* cancel = nullptr);
+// Gives the size (>= 1), or -1 when no size was found, the URL is blank or the probe
+// was cancelled. A blank referer is sent as "/".
+std::int64_t ProbeRemoteSize(const std::string& url, const std::string& referer,
+                             ProbeCancel* cancel = nullptr);
 
 // The same probe through an automation request object only; -1 on any failure.
-int ProbeRemoteSizeCom(const std::string& url, const std::string& referer,
-                       ProbeCancel* cancel = nullptr);
+std::int64_t ProbeRemoteSizeCom(const std::string& url, const std::string& referer,
+                                ProbeCancel* cancel = nullptr);
+
+// What a download can expect of a resource.
+struct RemoteResource {
+  bool found = false;      // the resource answered: with a size, a whole body, or empty
+  bool ranges = false;     // byte ranges are served, so it can be split and resumed
+  std::int64_t size = -1;  // bytes; -1 when the server does not say
+};
+
+// ProbeRemoteSize first (so a server that serves ranges sees the same requests); when
+// that finds no size, one more request tells an empty resource, a server that ignores
+// ranges (its whole answer's Content-Length, when it has one) and a missing resource
+// apart. The body is never read.
+RemoteResource ProbeRemoteResource(const std::string& url, const std::string& referer,
+                                   ProbeCancel* cancel = nullptr);
 
 }  // namespace tv

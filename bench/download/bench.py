@@ -5,10 +5,17 @@ their ratios and each tool's peak RSS are printed.
 
   (a) per-connection throttled server (limit_rate 2m), 64 MiB: terravane-dl -j5,
       aria2c -x5 -s5 -k1M --file-allocation=falloc, curl (one connection)
-  (b) unthrottled server, 512 MiB: the same three
-  (c) peak RSS of every tool in both scenarios
+  (b) unthrottled server, 512 MiB: the same three, with CPU seconds per GiB
+  (c) peak RSS of every tool in every scenario
+  (s) one slow range, 64 MiB: a request whose range starts at byte 0 gets 256 KiB/s, every
+      other one 4 MiB/s (limit_rate from a map on $http_range); terravane-dl and aria2c
+  (l) two connections per client (limit_conn, 503 beyond), 2 MiB/s each, 64 MiB;
+      terravane-dl and aria2c; terravane-dl must print no failure message
+  Latency and loss are left out: this kernel has no netem, and a user-space relay between
+  network namespaces would measure the relay as much as the tools.
 
-Usage: bench/download/bench.py [--dl PATH] [--runs N] [--small MiB] [--large MiB] [--only a|b]
+Usage: bench/download/bench.py [--dl PATH] [--runs N] [--small MiB] [--large MiB]
+                               [--only a|b|s|l]
 """
 import argparse
 import hashlib
@@ -52,12 +59,19 @@ class Nginx:
         self.dir = os.path.join(work, "nginx")
         os.makedirs(self.dir)
         self.throttled, self.open = free_port(), free_port()
+        self.slow_range, self.two_conns = free_port(), free_port()
         temps = "".join(f"  {t}_temp_path {self.dir}/{t};\n" for t in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
         user = "user root root;\n" if os.geteuid() == 0 else ""
         conf = (f"daemon off;\nworker_processes 2;\npid {self.dir}/nginx.pid;\nerror_log {self.dir}/error.log;\n{user}"
                 f"events {{ worker_connections 512; }}\nhttp {{\n  access_log off;\n  sendfile on;\n{temps}"
                 f"  server {{ listen 127.0.0.1:{self.throttled}; root {root}; limit_rate 2m; }}\n"
-                f"  server {{ listen 127.0.0.1:{self.open}; root {root}; }}\n}}\n")
+                f"  server {{ listen 127.0.0.1:{self.open}; root {root}; }}\n"
+                # The range from byte 0 is slow, every other one fast.
+                f"  map $http_range $range_rate {{ ~^bytes=0- 256k; default 4m; }}\n"
+                f"  server {{ listen 127.0.0.1:{self.slow_range}; root {root}; limit_rate $range_rate; }}\n"
+                f"  limit_conn_zone $binary_remote_addr zone=perclient:1m;\n"
+                f"  server {{ listen 127.0.0.1:{self.two_conns}; root {root}; limit_rate 2m;\n"
+                f"    limit_conn perclient 2; limit_conn_status 503; }}\n}}\n")
         with open(os.path.join(self.dir, "nginx.conf"), "w") as f:
             f.write(conf)
         self.proc = subprocess.Popen(["nginx", "-p", self.dir + "/", "-c", os.path.join(self.dir, "nginx.conf"),
@@ -65,7 +79,8 @@ class Nginx:
         for _ in range(200):
             try:
                 socket.create_connection(("127.0.0.1", self.open), timeout=0.2).close()
-                socket.create_connection(("127.0.0.1", self.throttled), timeout=0.2).close()
+                for port in (self.throttled, self.slow_range, self.two_conns):
+                    socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
                 return
             except OSError:
                 time.sleep(0.05)
@@ -77,7 +92,7 @@ class Nginx:
 
 
 def run_tool(argv, out_path):
-    """Runs one download; returns (seconds, peak RSS in KiB)."""
+    """Runs one download; returns (seconds, peak RSS in KiB, CPU seconds, stderr text)."""
     if os.path.exists(out_path):
         os.remove(out_path)
     start = time.monotonic()
@@ -89,7 +104,7 @@ def run_tool(argv, out_path):
     code = os.waitstatus_to_exitcode(status)
     if code != 0:
         raise SystemExit(f"{argv[0]} exited {code}: {err[-2000:]}")
-    return seconds, usage.ru_maxrss
+    return seconds, usage.ru_maxrss, usage.ru_utime + usage.ru_stime, err
 
 
 def tools(dl, url, out_dir, name):
@@ -103,14 +118,18 @@ def tools(dl, url, out_dir, name):
     }
 
 
-def scenario(title, dl, url, expected, out_dir, runs, size_mib):
+def scenario(title, dl, url, expected, out_dir, runs, size_mib, only=None):
     print(f"\n== {title} ==", flush=True)
-    cases = tools(dl, url, out_dir, "download.bin")
+    cases = {t: c for t, c in tools(dl, url, out_dir, "download.bin").items() if not only or t in only}
     times = {t: [] for t in cases}
+    cpu = {t: [] for t in cases}
     rss = {t: 0 for t in cases}
+    messages = {t: "" for t in cases}
     for i in range(runs):
         for tool, (argv, out) in cases.items():  # interleaved: one run of each tool per round
-            seconds, peak = run_tool(argv, out)
+            seconds, peak, cpu_s, err = run_tool(argv, out)
+            cpu[tool].append(cpu_s)
+            messages[tool] += err
             digest = sha256(out)
             if digest != expected:
                 raise SystemExit(f"{tool}: SHA-256 mismatch on run {i + 1}")
@@ -121,9 +140,10 @@ def scenario(title, dl, url, expected, out_dir, runs, size_mib):
                   f"peak RSS {peak / 1024:6.1f} MiB  sha256 ok", flush=True)
     med = {t: statistics.median(v) for t, v in times.items()}
     for tool in cases:
+        cpu_per_gib = statistics.median(cpu[tool]) * 1024 / size_mib
         print(f"  median {tool:13s} {med[tool]:7.3f} s  {size_mib / med[tool]:8.1f} MiB/s  "
-              f"peak RSS {rss[tool] / 1024:6.1f} MiB")
-    return med, rss
+              f"peak RSS {rss[tool] / 1024:6.1f} MiB  CPU {cpu_per_gib:5.2f} s/GiB")
+    return med, rss, {t: statistics.median(v) * 1024 / size_mib for t, v in cpu.items()}, messages
 
 
 def main():
@@ -132,7 +152,7 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--small", type=int, default=64)
     ap.add_argument("--large", type=int, default=512)
-    ap.add_argument("--only", choices=["a", "b"])
+    ap.add_argument("--only", choices=["a", "b", "s", "l"])
     ap.add_argument("--work", default=None, help="folder for the files (default: a temporary one)")
     args = ap.parse_args()
     if not os.access(args.dl, os.X_OK):
@@ -148,7 +168,7 @@ def main():
         server = None
         try:
             results = {}
-            if args.only in (None, "a"):
+            if args.only in (None, "a", "s", "l"):
                 make_file(os.path.join(www, "small.bin"), args.small)
             if args.only in (None, "b"):
                 make_file(os.path.join(www, "large.bin"), args.large)
@@ -161,24 +181,48 @@ def main():
                 results["b"] = scenario(f"(b) unthrottled, {args.large} MiB", args.dl,
                                         f"http://127.0.0.1:{server.open}/large.bin",
                                         sha256(os.path.join(www, "large.bin")), out, args.runs, args.large)
+            pair = ("terravane-dl", "aria2c")
+            if args.only in (None, "s"):
+                results["s"] = scenario(f"(s) range from byte 0 at 256 KiB/s, others 4 MiB/s, {args.small} MiB",
+                                        args.dl, f"http://127.0.0.1:{server.slow_range}/small.bin",
+                                        sha256(os.path.join(www, "small.bin")), out, args.runs, args.small, pair)
+            if args.only in (None, "l"):
+                results["l"] = scenario(f"(l) two connections per client, 2 MiB/s each, {args.small} MiB",
+                                        args.dl, f"http://127.0.0.1:{server.two_conns}/small.bin",
+                                        sha256(os.path.join(www, "small.bin")), out, args.runs, args.small, pair)
         finally:
             if server:
                 server.stop()
         print("\n== summary ==")
         ok = True
         if "a" in results:
-            med, _ = results["a"]
+            med = results["a"][0]
             r_aria = med["terravane-dl"] / med["aria2c"]
             r_curl = med["curl"] / med["terravane-dl"]
             print(f"(a) wall time terravane-dl / aria2c = {r_aria:.3f}  (goal <= 1.05)")
             print(f"(a) curl / terravane-dl wall time   = {r_curl:.2f}x faster  (goal >= 4)")
             ok = ok and r_aria <= 1.05 and r_curl >= 4
         if "b" in results:
-            med, _ = results["b"]
+            med, _, cpu, _ = results["b"]
             r = med["aria2c"] / med["terravane-dl"]
             print(f"(b) throughput terravane-dl / aria2c = {r:.3f}  (goal >= 0.8)")
             print(f"(b) throughput terravane-dl / curl   = {med['curl'] / med['terravane-dl']:.3f}")
-            ok = ok and r >= 0.8
+            print(f"(b) CPU s/GiB terravane-dl {cpu['terravane-dl']:.2f}, aria2c {cpu['aria2c']:.2f}  "
+                  f"(goal: no more than aria2c)")
+            ok = ok and r >= 0.8 and cpu["terravane-dl"] <= cpu["aria2c"]
+        limits = {"s": (1.1, 3.94), "l": (1.05, 16.0)}  # physical limits at 64 MiB
+        for key in ("s", "l"):
+            if key in results:
+                med = results[key][0]
+                r = med["terravane-dl"] / med["aria2c"]
+                goal, limit = limits[key]
+                print(f"({key}) wall time terravane-dl / aria2c = {r:.3f}  (goal <= {goal}; physical limit "
+                      f"about {limit * args.small / 64:.2f} s)")
+                ok = ok and r <= goal
+        if "l" in results:
+            said = results["l"][3]["terravane-dl"].strip()
+            print("(l) terravane-dl failure messages: " + ("none" if not said else said[-300:]))
+            ok = ok and not said
         peak = max(results[k][1]["terravane-dl"] for k in results)
         for k in results:
             rss = results[k][1]

@@ -3,8 +3,11 @@
 // that changes between pause and resume, and output writes that fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 
+#include "engine/download_worker.h"
 #include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/profile.h"
@@ -54,6 +57,21 @@ class Download : public test::EngineFixture {
       return answer;
     };
     return row;
+  }
+
+  // `row` for the size probe and the first answer to each of five workers, then 500 for
+  // every later request: the download ends failed, leaving its partial and task files.
+  static test::FaultRow FailsAfterFirstAnswers(test::FaultRow row, int answers = 6) {
+    auto count = std::make_shared<std::atomic<int>>(0);
+    test::FaultRow wrapper;
+    wrapper.respond = [row, count, answers](const test::RecordedRequest&) {
+      if (count->fetch_add(1) < answers) return row;
+      test::FaultRow refused;
+      refused.status = 500;
+      refused.body = "down";
+      return refused;
+    };
+    return wrapper;
   }
 
   // Runs one download to its end; the ID it got.
@@ -181,18 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
                     r.contentType = "text/html";
                   })},
         FaultCase{"not found", Row([](auto& r) { r.status = 404; })},
-        FaultCase{"closes early", Row([](auto& r) {
-                    r.fault = test::Fault::CloseAfter;
-                    r.faultAfter = 50000;
-                  })},
+        // A Content-Length short of the range: the answer is not what was asked for.
         FaultCase{"short body", Row([](auto& r) {
                     r.fault = test::Fault::ShortBody;
                     r.faultAfter = 50000;
-                  })},
-        FaultCase{"stalls", Row([](auto& r) {
-                    r.fault = test::Fault::Stall;
-                    r.faultAfter = 50000;
-                    r.delay = std::chrono::milliseconds(4000);
                   })},
         // Every segment answer names another total than the size probe found: bytes of
         // two versions are never kept for a resume.
@@ -212,7 +222,7 @@ TEST_F(Download, ResourceChangedSincePauseStartsAfresh) {
   test::FaultRow first = Honest(body_, "\"v1\"");
   first.fault = test::Fault::CloseAfter;
   first.faultAfter = 50000;
-  server_.SetRow("/pack.zip", first);
+  server_.SetRow("/pack.zip", FailsAfterFirstAnswers(first));
   RunToEnd();
   ASSERT_TRUE(Exists(kTaskFileSuffix));
   EXPECT_EQ(profile::ReadString(TaskFilePath(PartialPath(path_)), "Info", "ETag"), "\"v1\"");
@@ -236,7 +246,7 @@ TEST_F(Download, PauseDuringAChangedResourceRestartStands) {
   test::FaultRow first = Honest(body_, "\"v1\"");
   first.fault = test::Fault::CloseAfter;
   first.faultAfter = 50000;
-  server_.SetRow("/pack.zip", first);
+  server_.SetRow("/pack.zip", FailsAfterFirstAnswers(first));
   RunToEnd();
   ASSERT_TRUE(Exists(kTaskFileSuffix));
 
@@ -281,7 +291,7 @@ TEST_F(Download, ResumeMatchesTheFileNotItsSpelling) {
   std::filesystem::create_directory(dir() / "sub");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    server_.SetRow("/pack.zip", broken);
+    server_.SetRow("/pack.zip", FailsAfterFirstAnswers(broken));
     std::filesystem::remove(dir() / Name(""));
     ASSERT_GE(engine_.BT_Download(Request(Url(), row.firstPath)), 1);
     ASSERT_TRUE(WaitUntilReleased(1));
@@ -331,12 +341,26 @@ TEST_F(Download, WildcardCharactersInANameAreNotPatterns) {
   EXPECT_EQ(ReadFile("ab.zip!BT.Config"), "[Task]\nLocatName=elsewhere\n");
 }
 
+TEST_F(Download, AFullDiskFailsAtTheStartWithAClearMessage) {
+  server_.SetRow("/pack.zip", Honest(body_));
+  int id;
+  {
+    test::FileSizeLimit limit(300000);
+    id = RunToEnd();
+  }
+  EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(id)), TaskOutcome::Failed);
+  EXPECT_GBK_EQ(LastStatus().message,
+                "创建文件失败,磁盘空间不足,文件大小为：2049024\r\n文件名：" + PartialPath(path_));
+  EXPECT_EQ(server_.RequestCount("/pack.zip"), 1u);  // the size probe only
+  EXPECT_FALSE(Exists(kPartialSuffix));
+}
+
 TEST_F(Download, FailedWritesEndTheTaskAndAreNeverCounted) {
   // A first run leaves a partial file and its task file behind.
   test::FaultRow broken = Honest(body_);
   broken.fault = test::Fault::CloseAfter;
   broken.faultAfter = 50000;
-  server_.SetRow("/pack.zip", broken);
+  server_.SetRow("/pack.zip", FailsAfterFirstAnswers(broken));
   RunToEnd();
   ASSERT_TRUE(Exists(kTaskFileSuffix));
 
@@ -355,6 +379,159 @@ TEST_F(Download, FailedWritesEndTheTaskAndAreNeverCounted) {
   RunToEnd();
   EXPECT_EQ(LastStatus().code, 3);
   EXPECT_EQ(Sha256(OnDisk()), Sha256(body_));
+}
+
+// Servers that ignore ranges (with or without a length) and empty resources: one
+// connection takes the whole body, nothing is ever asked for by range, and no task file
+// is left for a download that cannot be resumed.
+TEST_F(Download, WholeBodiesAndEmptyResourcesArriveOnOneConnection) {
+  struct Case {
+    const char* name;
+    std::string body;
+    bool honourRange, chunked;
+    test::Fault fault;
+    bool completes;
+  } cases[] = {
+      {"no ranges, with a length", body_, false, false, test::Fault::None, true},
+      {"no ranges, no length", body_, false, true, test::Fault::None, true},
+      {"empty resource", "", true, false, test::Fault::None, true},
+      {"empty, no ranges, no length", "", false, true, test::Fault::None, true},
+      {"no ranges, dropped mid-body", body_, false, false, test::Fault::CloseAfter, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FaultRow row = Honest(c.body);
+    row.honourRange = c.honourRange;
+    row.chunked = c.chunked;
+    row.fault = c.fault;
+    row.faultAfter = 70000;
+    server_.SetRow("/pack.zip", row);
+    std::filesystem::remove(dir() / Name(""));
+    ClearStatuses();
+    const size_t before = server_.RequestCount("/pack.zip");
+    const int id = RunToEnd();
+    EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(id)),
+              c.completes ? TaskOutcome::Completed : TaskOutcome::Failed);
+    if (c.completes) {
+      EXPECT_EQ(Sha256(OnDisk()), Sha256(c.body));
+      const auto last = progress().back();
+      EXPECT_EQ(last.fileSize, static_cast<std::int64_t>(c.body.size()));
+      EXPECT_EQ(last.downloaded, static_cast<std::int64_t>(c.body.size()));
+    } else {
+      EXPECT_FALSE(Exists());
+    }
+    EXPECT_FALSE(Exists(kTaskFileSuffix));
+    // Past the size probe, at most one request, and never for a range.
+    const auto requests = server_.Requests("/pack.zip");
+    int fetches = 0;
+    for (size_t i = before; i < requests.size(); ++i) {
+      const std::string range = requests[i].Header("Range");
+      if (range != "bytes=1-2") {
+        ++fetches;
+        EXPECT_EQ(range, "");
+      }
+    }
+    // Only a server that serves ranges can say a resource is empty before it is fetched.
+    EXPECT_EQ(fetches, c.honourRange && c.body.empty() ? 0 : 1);
+    EXPECT_EQ(HasStatus(1, "服务器不支持断点续传,将用一个连接下载整个文件,暂停后需从头下载"),
+              !c.honourRange);
+  }
+}
+
+TEST_F(Download, APausedWholeBodyDownloadLeavesNothingAndStartsAfresh) {
+  test::FaultRow row = Honest(body_);
+  row.honourRange = false;
+  row.fault = test::Fault::Drip;
+  row.dripBytes = 16384;
+  row.delay = std::chrono::milliseconds(20);
+  server_.SetRow("/pack.zip", row);
+  const int id = engine_.BT_Download(Request(Url(), path_));
+  ASSERT_GE(id, 1);
+  TaskSlot& slot = Engine().slots[id - 1];
+  ASSERT_TRUE(WaitFor([&] { return slot.task.downloaded.load() > 0; }, 20));
+  ASSERT_TRUE(engine_.BT_Pause(static_cast<TaskId>(id)));
+  ASSERT_TRUE(WaitUntilReleased(id));
+  EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(id)), TaskOutcome::Interrupted);
+  EXPECT_FALSE(Exists(kPartialSuffix));
+  EXPECT_FALSE(Exists(kTaskFileSuffix));
+
+  row.fault = test::Fault::None;
+  server_.SetRow("/pack.zip", row);
+  const int again = RunToEnd();
+  EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(again)), TaskOutcome::Completed);
+  EXPECT_EQ(Sha256(OnDisk()), Sha256(body_));
+}
+
+// A connection that drops, stalls or is turned away tries again for the rest of its
+// range while the others work: the task completes without a failure message, and no
+// byte that arrived before a break is asked for again.
+TEST_F(Download, BrokenConnectionsRecoverTheirOwnRange) {
+  auto busyFirst = [this](int status, int times) {
+    auto count = std::make_shared<std::atomic<int>>(0);
+    test::FaultRow row;
+    row.respond = [body = body_, count, status, times](const test::RecordedRequest& r) {
+      test::FaultRow answer;
+      answer.body = body;
+      if (r.Header("Range") != "bytes=1-2" && count->fetch_add(1) < times) {
+        answer.status = status;
+        answer.body = "busy";
+      }
+      return answer;
+    };
+    return row;
+  };
+  struct Case {
+    const char* what;
+    test::FaultRow row;
+    bool resent;  // whether a range may be asked for twice (nothing of it arrived)
+  } cases[] = {
+      {"drops after 100000 bytes", Faulty(Row([](auto& r) {
+         r.fault = test::Fault::CloseAfter;
+         r.faultAfter = 100000;
+       })),
+       false},
+      {"stalls past the receive time-out", Faulty(Row([](auto& r) {
+         r.fault = test::Fault::Stall;
+         r.faultAfter = 150000;
+         r.delay = std::chrono::milliseconds(2000);
+       })),
+       false},
+      {"503 to the first eight", busyFirst(503, 8), true},
+      {"429 to the first three", busyFirst(429, 3), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir() / Name(""));
+    server_.SetRow("/pack.zip", c.row);
+    ClearStatuses();
+    const size_t before = server_.RequestCount("/pack.zip");
+    const int id = RunToEnd();
+    EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(id)), TaskOutcome::Completed);
+    EXPECT_EQ(CountCode(98), 0);
+    EXPECT_EQ(Sha256(OnDisk()), Sha256(body_));
+    std::vector<std::string> ranges;
+    const auto requests = server_.Requests("/pack.zip");
+    for (size_t i = before; i < requests.size(); ++i) {
+      if (requests[i].Header("Range") != "bytes=1-2") ranges.push_back(requests[i].Header("Range"));
+    }
+    EXPECT_GT(ranges.size(), 5u);  // the fault was met
+    std::sort(ranges.begin(), ranges.end());
+    const bool repeated = std::adjacent_find(ranges.begin(), ranges.end()) != ranges.end();
+    if (!c.resent) EXPECT_FALSE(repeated);
+  }
+}
+
+// A server that keeps turning a connection away: after its retries the range is given
+// up and the task fails, saved for a resume.
+TEST_F(Download, AConnectionTurnedAwayForGoodFailsTheTask) {
+  test::FaultRow busy;
+  busy.status = 503;
+  busy.body = "busy";
+  server_.SetRow("/pack.zip", Faulty(busy));
+  const int id = RunToEnd(1);
+  EXPECT_EQ(engine_.LastOutcome(static_cast<TaskId>(id)), TaskOutcome::Failed);
+  EXPECT_TRUE(HasStatus(98, "请求数据失败，线程ID：1"));
+  EXPECT_EQ(server_.RequestCount("/pack.zip"), 1u + 1 + kMaxConnectionRetries);
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ struct StatusRecord {
 };
 
 struct ProgressRecord {
-  int id, fileSize, downloaded;
+  int id;
+  std::int64_t fileSize, downloaded;
   float speed, percent, total;
 };
 
@@ -48,7 +49,7 @@ class EngineFixture : public Sandbox {
   void Initialise(bool encipherUrl = false) {
     ASSERT_EQ(engine_.BT_初始化(
                   kWindow,
-                  [this](std::int32_t id, std::int32_t size, std::int32_t done, float speed,
+                  [this](std::int32_t id, std::int64_t size, std::int64_t done, float speed,
                          float percent, float total) {
                     std::lock_guard lock(mutex_);
                     progress_.push_back({id, size, done, speed, percent, total});

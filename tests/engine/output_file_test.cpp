@@ -2,7 +2,9 @@
 #include "engine/output_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/gbk_assert.h"
 #include "tests/support/sandbox.h"
 
@@ -17,6 +19,21 @@ TEST_F(OutputFile, CreatesMissingFoldersAndTheFileAtFullLength) {
   EXPECT_EQ(std::filesystem::file_size(dir() / "a/b/c" / u8"地图包.zip!BT"), 513024u);
   EXPECT_EQ(MakeDirectoryTree(GbkPath("a/b/c")), 0);
   EXPECT_EQ(MakeDirectoryTree("   "), -1);
+}
+
+// The space is reserved at once (where the file system can), so a full disk shows
+// before the download starts; a file that cannot fit leaves nothing behind.
+TEST_F(OutputFile, ReservesTheSpaceOrFailsAtOnceWhenItDoesNotFit) {
+  const std::string path = GbkPath("reserved!BT");
+  ASSERT_EQ(CreatePartialFile(path, 8 << 20), 1);
+  struct stat info {};
+  ASSERT_EQ(stat((dir() / "reserved!BT").c_str(), &info), 0);
+  if (info.st_blocks == 0) GTEST_SKIP() << "this file system reserves no space";
+  EXPECT_GE(info.st_blocks * 512, 8 << 20);
+
+  test::FileSizeLimit limit(1 << 20);  // the way tests make a disk look full
+  EXPECT_EQ(CreatePartialFile(GbkPath("toobig!BT"), 4 << 20), -2);
+  EXPECT_FALSE(std::filesystem::exists(dir() / "toobig!BT"));
 }
 
 TEST_F(OutputFile, SizeZeroGivesAnEmptyFileAndANegativeSizeFails) {

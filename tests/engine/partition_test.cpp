@@ -9,9 +9,9 @@ namespace tv {
 namespace {
 
 struct PartitionRow {
-  std::int32_t fileSize;
+  std::int64_t fileSize;
   int requested;
-  std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
+  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
 };
 
 class PartitionTable : public ::testing::TestWithParam<PartitionRow> {};
@@ -47,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     {1229412, 1639215},
                                     {1639216, 2049023}}},
                       PartitionRow{2049024, 2, {{0, 1024511}, {1024512, 2049023}}},
+                      // Past 4 GiB the ranges keep every bit.
+                      PartitionRow{5368709123, 2, {{0, 2684354560}, {2684354561, 5368709122}}},
                       // A damaged count from a task file never divides by zero or runs wild.
                       PartitionRow{3000000, 0, {{0, 2999999}}},
                       PartitionRow{3000000,

@@ -297,7 +297,7 @@ TEST(EngineSetup, InitialisationRules) {
   test::HeadlessUi ui;
   DownloadEngine engine;
   int first = 0, second = 0;
-  auto progress = [](std::int32_t, std::int32_t, std::int32_t, float, float, float) {};
+  auto progress = [](std::int32_t, std::int64_t, std::int64_t, float, float, float) {};
   EXPECT_EQ(engine.BT_初始化(3, progress, nullptr), 0);
   EXPECT_FALSE(ui.TimerRunning(3, kProgressTimerId));
   EXPECT_EQ(engine.BT_Download(DownloadRequest{"http://h/x.zip", "", "x", 0, 0, ""}), -1);

@@ -30,7 +30,7 @@ class TaskFile : public test::EngineFixture {
   }
 
   // Task 1: a paused download of 3,000,000 bytes in three segments.
-  TaskSlot& PausedTask(int threads = 3, std::int32_t fileSize = 3000000) {
+  TaskSlot& PausedTask(int threads = 3, std::int64_t fileSize = 3000000) {
     Engine().taskCount = 2;
     TaskSlot& slot = Engine().slots[0];
     slot.request = DownloadRequest{"http://127.0.0.1:1/地图包.zip",
@@ -40,7 +40,7 @@ class TaskFile : public test::EngineFixture {
                                    static_cast<std::uint8_t>(threads),
                                    "X-Extra: 1\r\n"};
     slot.task.segments.assign(threads, SegmentRecord());
-    const std::int32_t per = fileSize / threads;
+    const std::int64_t per = fileSize / threads;
     for (int i = 0; i < threads; ++i) {
       slot.task.segments[i].start = per * i;
       slot.task.segments[i].end = i + 1 < threads ? per * (i + 1) - 1 : fileSize - 1;
@@ -54,8 +54,8 @@ class TaskFile : public test::EngineFixture {
     slot.etag = "\"5f3c-1a2b\"";
     slot.lastModified = "Wed, 21 Oct 2015 07:28:00 GMT";
     slot.taskFileRetired = false;
-    std::ofstream(dir() / Name(kPartialSuffix), std::ios::binary)
-        .write(std::string(fileSize, '\0').data(), fileSize);
+    std::ofstream(dir() / Name(kPartialSuffix), std::ios::binary).close();
+    std::filesystem::resize_file(dir() / Name(kPartialSuffix), fileSize);  // sparse
     return slot;
   }
   TaskSlot& Loaded() { return Engine().slots[1]; }
@@ -89,6 +89,19 @@ TEST_F(TaskFile, RoundTripKeepsEveryValueAndTheResourceVersion) {
   EXPECT_LT(task, info);
   EXPECT_NE(text.find("StatrTime=1700000000"), std::string::npos);
   EXPECT_NE(text.find("Thread3=1000"), std::string::npos);
+}
+
+TEST_F(TaskFile, SizesPastFourGiBRoundTripWhole) {
+  constexpr std::int64_t kSize = 5368709123;  // 5 GiB + 3: no 32-bit value can hold it
+  TaskSlot& slot = PausedTask(2, kSize);
+  slot.task.segments[1].done = 2684354560;
+  slot.task.downloaded = 40960 + 2684354560;
+  ASSERT_TRUE(WriteTaskFile(config_, 1));
+  ASSERT_TRUE(ReadTaskFile(config_, 2));
+  EXPECT_EQ(Loaded().task.fileSize.load(), kSize);
+  EXPECT_EQ(Loaded().task.segments[1].done.load(), 2684354560);
+  EXPECT_EQ(Loaded().task.downloaded.load(), 40960 + 2684354560);
+  EXPECT_NE(ReadFile(Name(kTaskFileSuffix)).find("FileSize=5368709123"), std::string::npos);
 }
 
 TEST_F(TaskFile, ARetiredTaskFileIsNeverWrittenAgain) {

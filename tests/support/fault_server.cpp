@@ -304,6 +304,18 @@ void FaultServer::Serve(const FaultRow& row, std::shared_ptr<const std::string> 
   if (!plan.contentRange.empty()) res.set_header("Content-Range", plan.contentRange);
   if (!row.etag.empty()) res.set_header("ETag", row.etag);
   if (!row.lastModified.empty()) res.set_header("Last-Modified", row.lastModified);
+  if (row.chunked && record.method != "HEAD") {
+    const size_t begin = plan.begin, length = plan.length;
+    res.set_chunked_content_provider(
+        row.contentType, [body, begin, length](size_t offset, httplib::DataSink& sink) {
+          if (offset >= length) {
+            sink.done();
+            return true;
+          }
+          return sink.write(body->data() + begin + offset, std::min<size_t>(length - offset, 4096));
+        });
+    return;
+  }
   size_t declared = plan.length;
   if (row.fault == Fault::ShortBody) declared = std::min(declared, row.faultAfter);
   if (declared == 0 || record.method == "HEAD") {

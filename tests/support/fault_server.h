@@ -62,6 +62,7 @@ struct FaultRow {
   std::chrono::milliseconds delay{0};
   size_t dripBytes = 1;
   std::chrono::milliseconds headerDelay{0};  // silence before the answer starts
+  bool chunked = false;  // the body goes out in chunks, with no Content-Length (faults ignored)
 
   // When set, computes the row for each request (the fields above are then ignored).
   std::function<FaultRow(const RecordedRequest&)> respond{};

@@ -56,20 +56,22 @@ TEST_F(SizeProbeTest, TheFallbackRunsAndRetriesOnce) {
   }
 }
 
-TEST_F(SizeProbeTest, OnlyTotalsFromOneByteToTheSignedLimitCount) {
+TEST_F(SizeProbeTest, OnlyTotalsFromOneByteUpCount) {
   struct {
     const char* name;
     FaultRow row;
-    int size;
+    std::int64_t size;
   } cases[] = {
       {"OneByteFile", FaultRow{.body = "a"}, 1},   // 416 with bytes */1
       {"TwoByteFile", FaultRow{.body = "ab"}, 2},  // 206 with bytes 1-1/2
       {"EmptyFile", FaultRow{.body = ""}, -1},
       {"ZeroTotal", FaultRow{.body = "abc", .contentRange = "bytes 1-2/0"}, -1},
       {"UnknownTotal", FaultRow{.body = "abc", .contentRange = "bytes 1-2/*"}, -1},
-      {"SignedLimit", FaultRow{.body = "abc", .contentRange = "bytes 1-2/2147483647"}, 2147483647},
-      {"AboveTheLimit", FaultRow{.body = "abc", .contentRange = "bytes 1-2/2147483648"}, -1},
-      {"FarAbove", FaultRow{.body = "abc", .contentRange = "bytes 1-2/99999999999999"}, -1},
+      {"PastTwoGiB", FaultRow{.body = "abc", .contentRange = "bytes 1-2/2147483648"}, 2147483648},
+      {"PastFourGiB", FaultRow{.body = "abc", .contentRange = "bytes 1-2/99999999999999"},
+       99999999999999},
+      {"Overflowing", FaultRow{.body = "abc", .contentRange = "bytes 1-2/99999999999999999999"},
+       -1},
       {"NotFound", FaultRow{.status = 404, .body = "gone"}, -1},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,6 @@
-// Finalisation of a task by its last worker.
-#include "engine/task_finish.h"
+// The transitions of a task's life. Whatever a transition resets, it resets through the
+// task record's and slot's own reset methods, so a new field is reset in one place.
+#include "engine/task_lifecycle.h"
 
 #include <mutex>
 
@@ -12,23 +13,9 @@
 namespace tv {
 namespace {
 
-void RetireTaskFile(TaskSlot& slot, const std::string& path) {
-  std::lock_guard lock(slot.fileMutex);
-  slot.taskFileRetired = true;
-  files::DeleteFile(TaskFilePath(path));
-}
-
 void SaveElapsed(TaskSlot& slot) {
   const std::int32_t start = slot.task.startTime.load();
   slot.task.elapsed = start > 0 ? EngineClock() - start : 0;
-}
-
-void FinishPaused(TaskId id, TaskSlot& slot) {
-  SaveElapsed(slot);
-  WriteTaskFile(TaskFilePath(TaskLocalPath(id)), id);
-  slot.outcome = TaskOutcome::Paused;
-  NotifyStatus(id, TaskStatus::Paused, "下载被暂停");
-  ReleaseTask(id);
 }
 
 void FinishFailed(TaskId id, TaskSlot& slot) {
@@ -67,7 +54,8 @@ void FinishCompleted(TaskId id, TaskSlot& slot) {
       ReleaseTask(id);
       return;
     }
-    RetireTaskFile(slot, path);
+    slot.RetireTaskFile();
+    files::DeleteFile(TaskFilePath(path));
   }
   ReportProgress(id);
   slot.outcome = TaskOutcome::Completed;
@@ -80,15 +68,13 @@ void DiscardChangedDownload(TaskSlot& slot, const std::string& path) {
   files::DeleteFile(TaskFilePath(path));
   files::DeleteFile(path);
   std::lock_guard lock(slot.mutex);
-  slot.etag.clear();
-  slot.lastModified.clear();
-  for (auto& segment : slot.task.segments) segment.done = 0;
-  slot.task.downloaded = 0;
+  slot.ForgetVersion();
+  slot.task.ForgetProgress();
   slot.task.fileSize = 0;
   slot.resourceChanged = false;
 }
 
-void FinishChanged(TaskId id, TaskSlot& slot) {
+void RestartChanged(TaskId id, TaskSlot& slot) {
   const std::string path = TaskLocalPath(id);
   DiscardChangedDownload(slot, path);
   bool again;
@@ -98,16 +84,12 @@ void FinishChanged(TaskId id, TaskSlot& slot) {
     if (again) ++slot.freshRestarts;
   }
   if (!again) {
-    slot.task.state = StateValue(TaskState::Failed);
     slot.outcome = TaskOutcome::Failed;
-    NotifyStatus(id, TaskStatus::Error, "服务器上的文件在下载期间一再更改,无法下载,请稍后再试");
-    ReleaseTask(id);
+    FailTask(id, TaskStatus::Error, "服务器上的文件在下载期间一再更改,无法下载,请稍后再试");
     return;
   }
   NotifyStatus(id, TaskStatus::Progress, "服务器上的文件已更改,重新开始下载...");
-  slot.task.elapsed = 0;
-  slot.task.startTime = 0;
-  slot.task.liveWorkers = 0;
+  slot.task.ResetCounters();
   slot.probeCancel.Reset();
   // A pause that came meanwhile stands; the discarded files leave nothing to save.
   std::int32_t state = slot.task.state.load();
@@ -124,20 +106,16 @@ void FinishChanged(TaskId id, TaskSlot& slot) {
     std::lock_guard lock(slot.mutex);
     slot.finalising = false;
   }
-  if (!StartWorkerThread(id, 1)) {
-    slot.task.state = StateValue(TaskState::Failed);
-    NotifyStatus(id, TaskStatus::Error, "创建下载线程失败");
-    ReleaseTask(id);
-  }
+  StartTask(id);
 }
 
-}  // namespace
-
+// The last worker of the task decides how it ended.
 void FinishTask(TaskId id) {
   TaskSlot* slot = FindSlot(id);
   if (!slot) return;
   {
     std::lock_guard lock(slot->mutex);
+    // BT_Stop is ending the task and cleans up itself.
     if (slot->stopRequested.load()) return;
     slot->finalising = true;
   }
@@ -145,13 +123,97 @@ void FinishTask(TaskId id) {
   // A pause wins over a fresh start: the saved validators make the next run find the
   // change again.
   if (state == StateValue(TaskState::PauseRequested)) {
-    FinishPaused(id, *slot);
+    SavePaused(id);
   } else if (slot->resourceChanged.load()) {
-    FinishChanged(id, *slot);
+    RestartChanged(id, *slot);
   } else if (state == StateValue(TaskState::Failed) || !AllSegmentsDone(*slot)) {
     FinishFailed(id, *slot);
   } else {
     FinishCompleted(id, *slot);
+  }
+}
+
+}  // namespace
+
+void PrepareLaunch(TaskSlot& slot, const DownloadRequest& request, files::FileLock claim) {
+  // The file lock comes first wherever both are taken (see WriteTaskFile).
+  slot.ReopenTaskFile();
+  std::lock_guard lock(slot.mutex);
+  slot.request = request;
+  if (slot.task.segments.empty()) slot.task.segments.resize(1);
+  slot.task.ResetCounters();
+  slot.ResetRunFlags();
+  slot.ForgetVersion();
+  slot.outputLock = std::move(claim);
+}
+
+void PrepareContinue(TaskSlot& slot, const DownloadRequest& request, files::FileLock claim) {
+  {
+    std::lock_guard lock(slot.mutex);
+    slot.request = request;
+    slot.outputLock = std::move(claim);
+    slot.ResetRunFlags();
+  }
+  slot.ReopenTaskFile();
+  slot.task.state = StateValue(TaskState::Starting);
+}
+
+void StartTask(TaskId id) {
+  if (!StartWorkerThread(id, 1, OnWorkerEnd)) {
+    FailTask(id, TaskStatus::Error, "创建下载线程失败");
+  }
+}
+
+void SavePaused(TaskId id) {
+  TaskSlot* slot = FindSlot(id);
+  if (!slot) return;
+  if (slot->streaming.load()) {
+    // A body taken whole cannot be continued part way: the next run starts afresh.
+    const std::string path = TaskLocalPath(id);
+    if (IsPartialPath(path)) files::DeleteFile(path);
+    slot->outcome = TaskOutcome::Interrupted;
+    NotifyStatus(id, TaskStatus::Paused, "下载被暂停");
+    ReleaseTask(id);
+    return;
+  }
+  SaveElapsed(*slot);
+  WriteTaskFile(TaskFilePath(TaskLocalPath(id)), id);
+  slot->outcome = TaskOutcome::Paused;
+  NotifyStatus(id, TaskStatus::Paused, "下载被暂停");
+  ReleaseTask(id);
+}
+
+void FailTask(TaskId id, TaskStatus code, const std::string& message) {
+  if (TaskSlot* slot = FindSlot(id)) slot->task.state = StateValue(TaskState::Failed);
+  NotifyStatus(id, code, message);
+  ReleaseTask(id);
+}
+
+void ReleaseTask(TaskId id) {
+  TaskSlot* slot = FindSlot(id);
+  if (!slot) return;
+  std::lock_guard lock(slot->mutex);
+  TaskRecord& task = slot->task;
+  slot->request.url.clear();
+  slot->request.referer.clear();
+  slot->request.localPath.clear();
+  slot->request.blockSize = 0;
+  task.ResetCounters();
+  task.ForgetProgress();
+  slot->ForgetVersion();
+  slot->outputLock.Unlock();
+  // A task released without a word on how it ended did not complete.
+  TaskOutcome none = TaskOutcome::None;
+  slot->outcome.compare_exchange_strong(none, TaskOutcome::Failed);
+  // Last, so that whoever sees the slot free sees it wholly released.
+  task.state = StateValue(TaskState::Free);
+}
+
+void OnWorkerEnd(TaskId id, WorkerEnd end) {
+  if (end == WorkerEnd::ShareEnded) {
+    FinishTask(id);
+  } else {
+    ReleaseTask(id);
   }
 }
 
