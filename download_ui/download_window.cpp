@@ -99,7 +99,7 @@ bool CloseDownloadWindow() {
   return false;
 }
 
-void ShowDownloadProgress(std::int32_t, std::int32_t fileSize, std::int32_t downloaded, float speed,
+void ShowDownloadProgress(std::int32_t, std::int64_t fileSize, std::int64_t downloaded, float speed,
                           float percent, float totalSpeed) {
   ui::Controls& ui = ui::TheControls();
   ui.SetCaption(kDownloadWindow, kTotalSize, WholeNumberText(fileSize / 1048576.0) + "MB");
@@ -141,7 +141,7 @@ void ShowDownloadStatus(std::int32_t code) {
   ui::TheControls().SetPaneText(kDownloadWindow, kStatusBar, 3, text);
 }
 
-void OnDownloadProgress(std::int32_t taskId, std::int32_t fileSize, std::int32_t downloaded,
+void OnDownloadProgress(std::int32_t taskId, std::int64_t fileSize, std::int64_t downloaded,
                         float speed, float percent, float totalSpeed) {
   ui::Post([=] {
     if (!FinishedTasks().contains(taskId))

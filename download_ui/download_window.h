@@ -17,13 +17,13 @@ bool CloseDownloadWindow();
 
 // The engine's callbacks. Safe on any thread: control changes are made on the UI thread,
 // and a worker reporting completion waits until the completion box has been closed.
-void OnDownloadProgress(std::int32_t taskId, std::int32_t fileSize, std::int32_t downloaded,
+void OnDownloadProgress(std::int32_t taskId, std::int64_t fileSize, std::int64_t downloaded,
                         float speed, float percent, float totalSpeed);
 void OnDownloadStatus(std::int32_t taskId, std::int32_t code, const std::string& localPath,
                       const std::string& message);
 
 // The displays themselves; UI thread only.
-void ShowDownloadProgress(std::int32_t taskId, std::int32_t fileSize, std::int32_t downloaded,
+void ShowDownloadProgress(std::int32_t taskId, std::int64_t fileSize, std::int64_t downloaded,
                           float speed, float percent, float totalSpeed);
 void ShowDownloadStatus(std::int32_t code);
 

@@ -32,7 +32,7 @@ class DownloadWindowTest : public ::testing::Test {
 
 TEST_F(DownloadWindowTest, ProgressIsShownInTheWindowsNumberFormats) {
   struct Row {
-    std::int32_t fileSize, downloaded;
+    std::int64_t fileSize, downloaded;
     float speed, percent, totalSpeed;
     const char *total, *done, *shownSpeed;
     int bar;
@@ -44,6 +44,8 @@ TEST_F(DownloadWindowTest, ProgressIsShownInTheWindowsNumberFormats) {
       {-1, 0, 0.0f, 0.0f, 0.000123456f, "0MB", "0MB", "0KB/S", 0, "0.000123456KB/S"},
       {2146435072, 1048575, 1024.25f, 33.33f, 99999.95f, "2047MB", "1MB", "1024.25KB/S", 33,
        "100000KB/S"},
+      // Past 2 GiB the sizes keep counting instead of wrapping.
+      {5368709120LL, 3221225472LL, 1.0f, 60.0f, 1.0f, "5120MB", "3072MB", "1KB/S", 60, "1KB/S"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.total);
