@@ -208,6 +208,7 @@ bool SameEntry(const std::string& a, const std::string& b) {
   std::wstring folderA, folderB, nameA, nameB;
   SplitEntry(wa, folderA, nameA);
   SplitEntry(wb, folderB, nameB);
+  if (nameA.empty() || nameB.empty()) return false;  // a bare drive names no entry
   const auto fileA = IdentityOf(wa), fileB = IdentityOf(wb);
   if (!fileA || !fileB || !(*fileA == *fileB)) return false;
   const auto inA = IdentityOf(folderA), inB = IdentityOf(folderB);
