@@ -2,6 +2,7 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/win32/wide.h"
 
@@ -9,6 +10,10 @@ static_assert(sizeof("引号") == 5, "narrow literals must be compiled to GBK (-
 
 namespace tv::codepage {
 namespace {
+
+// The system converts without converter objects to open, so only the input handed to it
+// is counted.
+std::atomic<size_t> offeredBytes{0};
 
 // The system code page of our texts is GBK whatever the user's ANSI code page is.
 UINT SystemCodePage(int codePage) {
@@ -28,6 +33,7 @@ UINT SystemCodePage(int codePage) {
 bool Decode(UINT cp, std::string_view text, std::u16string& out) {
   out.clear();
   if (text.empty()) return true;
+  offeredBytes.fetch_add(text.size(), std::memory_order_relaxed);
   int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
                               nullptr, 0);
   if (n <= 0) return false;
@@ -75,6 +81,7 @@ bool EncodeOne(UINT cp, std::u16string_view unit, std::string& out) {
   BOOL* used = cp == CP_UTF8 ? nullptr : &usedDefault;
   DWORD flags = cp == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
   const auto* wide = reinterpret_cast<const wchar_t*>(unit.data());
+  offeredBytes.fetch_add(unit.size() * 2, std::memory_order_relaxed);
   int n = WideCharToMultiByte(cp, flags, wide, static_cast<int>(unit.size()), nullptr, 0, nullptr,
                               used);
   if (n <= 0 || usedDefault) return false;
@@ -94,6 +101,15 @@ bool ToUtf16(int codePage, std::string_view text, std::u16string& out) {
   out.clear();
   if (cp == 0) return false;
   return Decode(cp, text, out) || DecodeSlowly(cp, text, out, nullptr);
+}
+
+std::u16string ToUtf16Replacing(int codePage, std::string_view text, char16_t replacement) {
+  UINT cp = SystemCodePage(codePage);
+  std::u16string out;
+  if (cp == 0) return out;
+  const char16_t unit[2] = {replacement, u'\0'};
+  if (!Decode(cp, text, out)) DecodeSlowly(cp, text, out, unit);
+  return out;
 }
 
 bool FromUtf16(int codePage, std::u16string_view text, std::string& out, const char* defaultChar) {
@@ -152,5 +168,7 @@ std::string Utf8ToGbkText(std::string_view utf8, bool* ok) {
   if (ok) *ok = clean;
   return out;
 }
+
+Work WorkSoFar() { return {0, offeredBytes.load()}; }
 
 }  // namespace tv::codepage

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/gbk.h"
 #include "platform/win32/wide.h"
@@ -160,6 +161,66 @@ bool Exists(const std::string& path) {
   return true;
 }
 
+bool EntryExists(const std::string& path) {
+  std::wstring wide;
+  return Wide(path, wide) && !EndsWithSeparator(path) && Present(wide);
+}
+
+namespace {
+
+// The volume serial number and file index that name a file or folder on its volume.
+struct Identity {
+  DWORD volume = 0, high = 0, low = 0, links = 0;
+  bool operator==(const Identity& o) const {
+    return volume == o.volume && high == o.high && low == o.low;
+  }
+};
+
+std::optional<Identity> IdentityOf(const std::wstring& path) {
+  // Backup semantics let the same call open a folder.
+  Handle h(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!h.valid() || !GetFileInformationByHandle(h.get(), &info)) return std::nullopt;
+  return Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow,
+                  info.nNumberOfLinks};
+}
+
+// The folder of an entry ("." for a bare name, "C:" kept with its drive) and its name.
+void SplitEntry(const std::wstring& path, std::wstring& folder, std::wstring& name) {
+  size_t cut = path.find_last_of(L"\\/");
+  if (cut == std::wstring::npos && path.size() >= 2 && path[1] == L':') cut = 1;
+  if (cut == std::wstring::npos) {
+    folder = L".";
+    name = path;
+    return;
+  }
+  folder = path.substr(0, cut + 1);
+  name = path.substr(cut + 1);
+}
+
+}  // namespace
+
+bool SameEntry(const std::string& a, const std::string& b) {
+  std::wstring wa, wb;
+  if (!WidePair(a, b, wa, wb) || EndsWithSeparator(a) || EndsWithSeparator(b)) return false;
+  std::wstring folderA, folderB, nameA, nameB;
+  SplitEntry(wa, folderA, nameA);
+  SplitEntry(wb, folderB, nameB);
+  if (nameA.empty() || nameB.empty()) return false;  // a bare drive names no entry
+  const auto fileA = IdentityOf(wa), fileB = IdentityOf(wb);
+  if (!fileA || !fileB || !(*fileA == *fileB)) return false;
+  const auto inA = IdentityOf(folderA), inB = IdentityOf(folderB);
+  if (!inA || !inB || !(*inA == *inB)) return false;
+  // Names compare as the file system does, without case; a file with one name has no
+  // second entry, so its short name or another spelling is the same one.
+  const bool sameName =
+      CompareStringOrdinal(nameA.c_str(), static_cast<int>(nameA.size()), nameB.c_str(),
+                           static_cast<int>(nameB.size()), TRUE) == CSTR_EQUAL;
+  return sameName || fileA->links == 1;
+}
+
 bool IsDirectory(const std::string& path) {
   std::wstring wide;
   return Wide(path, wide) && IsFolder(Attributes(wide));
@@ -296,6 +357,49 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
   if (ok) ok = MoveRetrying(temp, wide, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!ok) DeleteFileW(temp.c_str());
   return ok;
+}
+
+FileLock::~FileLock() { Unlock(); }
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), native_(std::move(other.native_)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    Unlock();
+    fd_ = std::exchange(other.fd_, -1);
+    native_ = std::move(other.native_);
+  }
+  return *this;
+}
+
+FileLock::Result FileLock::TryLock(const std::string& path) {
+  if (fd_ >= 0) return Result::Held;
+  std::wstring wide;
+  if (!Wide(path, wide)) return Result::Unavailable;
+  // An unshared handle is the lock. The system deletes the file when it closes, also when
+  // the holder is killed, so a file found there is only ever a leftover to take over.
+  for (int attempt = 0;; ++attempt) {
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      fd_ = HandleToLong(h);
+      native_ = path;
+      return Result::Held;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return Result::Busy;
+    // A file a holder has just let go is denied until its deletion completes.
+    if (error != ERROR_ACCESS_DENIED || attempt >= 20) return Result::Unavailable;
+    Sleep(5);
+  }
+}
+
+void FileLock::Unlock() {
+  if (fd_ < 0) return;
+  CloseHandle(ToHandle(fd_));  // and with it the file
+  fd_ = -1;
+  native_.clear();
 }
 
 File::~File() { Close(); }

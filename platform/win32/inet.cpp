@@ -38,6 +38,17 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+// True when `text` holds CR, LF or a zero byte: it cannot go into a header line as it is.
+bool BreaksHeaderLine(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+std::string Lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
 std::string Trimmed(std::string_view text) {
   size_t b = text.find_first_not_of(" \t\r\n");
   if (b == std::string_view::npos) return {};
@@ -105,6 +116,46 @@ void SetCaBundle(const std::string& pemPath) {
   TheSettings().caBundle = pemPath;
 }
 
+namespace {
+
+std::string UrlHost(const std::string& url) {
+  std::string rest = url;
+  size_t scheme = rest.find("://");
+  if (scheme != std::string::npos) rest = rest.substr(scheme + 3);
+  std::string host = rest.substr(0, rest.find_first_of("/?#"));
+  return Lowered(host.substr(0, host.find(':')));
+}
+
+// The "domain=" attribute of a cookie's data, lower case and without its leading dot.
+std::string CookieDomain(const std::string& data) {
+  std::string domain;
+  for (size_t semi = data.find(';'); semi != std::string::npos;) {
+    size_t next = data.find(';', semi + 1);
+    std::string attr = data.substr(semi + 1, next == std::string::npos ? next : next - semi - 1);
+    semi = next;
+    size_t eq = attr.find('=');
+    if (eq != std::string::npos && Lowered(Trimmed(attr.substr(0, eq))) == "domain")
+      domain = Lowered(Trimmed(attr.substr(eq + 1)));
+  }
+  if (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
+  return domain;
+}
+
+bool IsIpAddress(const std::string& host) {
+  return host.find(':') != std::string::npos ||
+         host.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+// The host is the domain or lies within it; an address lies within nothing.
+bool DomainMatches(const std::string& host, const std::string& domain) {
+  if (host == domain) return true;
+  return !IsIpAddress(host) && host.size() > domain.size() &&
+         host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+         host[host.size() - domain.size() - 1] == '.';
+}
+
+}  // namespace
+
 // The cookies live in the system's per-user store, which WinINet keeps on disk itself.
 std::string CookieFilePath() { return {}; }
 bool FlushCookies() { return true; }
@@ -115,6 +166,9 @@ bool SetCookie(const std::string& url, const std::string& name, const std::strin
       cookieName.find_first_of("\t\r\n;") != std::string::npos ||
       data.find_first_of("\r\n") != std::string::npos)
     return false;
+  // A host may not set cookies for a domain it does not belong to.
+  const std::string host = UrlHost(url), domain = CookieDomain(data);
+  if (host.empty() || (!domain.empty() && !DomainMatches(host, domain))) return false;
   return InternetSetCookieA(url.c_str(), cookieName.c_str(), data.c_str()) != FALSE;
 }
 
@@ -150,7 +204,7 @@ std::unique_ptr<Internet> Internet::Open(const std::string& userAgent,
 }
 
 std::unique_ptr<Connection> Internet::Connect(const std::string& host, int port) {
-  if (Trimmed(host).empty() || port < 0 || port > 65535) return nullptr;
+  if (Trimmed(host).empty() || BreaksHeaderLine(host) || port < 0 || port > 65535) return nullptr;
   auto state = std::make_shared<Connection::State>();
   state->internet = state_;
   state->host = host;
@@ -218,6 +272,7 @@ std::unique_ptr<Request> Connection::OpenRequest(const std::string& verb,
                                                  const std::string& objectPath,
                                                  const std::string& version,
                                                  const std::string& referrer, unsigned flags) {
+  if (BreaksHeaderLine(referrer)) return nullptr;
   auto state = std::make_unique<Request::State>();
   state->internet = state_->internet;
   bool secure = (flags & kFlagSecure) != 0;
@@ -250,6 +305,10 @@ Request::~Request() = default;
 bool Request::Send(std::string_view headers, std::string_view body) {
   State& s = *state_;
   if (s.started || s.aborted) return false;
+  // Lines end in LF or CR LF; a CR or zero inside a line would let a value start another.
+  for (const std::string& line : HeaderLines(headers)) {
+    if (BreaksHeaderLine(line)) return false;
+  }
   s.started = true;
   // Blank lines would end the header block early.
   // The caller's Cookie lines go out as one line, as a browser sends them.

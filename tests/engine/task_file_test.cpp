@@ -24,9 +24,10 @@ class TaskFile : public test::EngineFixture {
     config_ = TaskFilePath(partial_);
   }
 
-  // The UTF-8 name of the download's file with `suffix`.
-  static std::string Name(std::string_view suffix) {
-    return std::filesystem::path(u8"地图包.zip").string() + std::string(suffix);
+  // The name of the download's file with `suffix`, as a path: a narrow string would be
+  // read back in another encoding on Windows.
+  static std::filesystem::path Name(std::string_view suffix) {
+    return std::filesystem::path(u8"地图包.zip") += std::string(suffix);
   }
 
   // Task 1: a paused download of 3,000,000 bytes in three segments.
