@@ -471,6 +471,27 @@ bool File::SetLength(int64_t length) {
   return SetFileInformationByHandle(ToHandle(fd_), FileEndOfFileInfo, &info, sizeof info) != 0;
 }
 
+File::Allocation File::Allocate(int64_t length) {
+  if (fd_ < 0 || length < 0) return Allocation::Failed;
+  if (length == 0) return Allocation::Done;
+  FILE_ALLOCATION_INFO reserve;
+  reserve.AllocationSize.QuadPart = length;
+  if (!SetFileInformationByHandle(ToHandle(fd_), FileAllocationInfo, &reserve, sizeof reserve)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return Allocation::NoSpace;
+    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+        error == ERROR_INVALID_FUNCTION)
+      return Allocation::Unsupported;
+    return Allocation::Failed;
+  }
+  // Reserving clusters leaves the end of the file where it was; the file grows as on Linux.
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(ToHandle(fd_), &size)) return Allocation::Failed;
+  if (size.QuadPart < length && !SetLength(length))
+    return GetLastError() == ERROR_DISK_FULL ? Allocation::NoSpace : Allocation::Failed;
+  return Allocation::Done;
+}
+
 bool File::SyncData() { return fd_ >= 0 && FlushFileBuffers(ToHandle(fd_)); }
 
 void File::Close() {
