@@ -479,10 +479,9 @@ File::Allocation File::Allocate(int64_t length) {
   if (!SetFileInformationByHandle(ToHandle(fd_), FileAllocationInfo, &reserve, sizeof reserve)) {
     const DWORD error = GetLastError();
     if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return Allocation::NoSpace;
-    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
-        error == ERROR_INVALID_FUNCTION)
-      return Allocation::Unsupported;
-    return Allocation::Failed;
+    // Reserving is advice (Wine refuses it outright); setting the length still tells
+    // whether the file can be made.
+    return Allocation::Unsupported;
   }
   // Reserving clusters leaves the end of the file where it was; the file grows as on Linux.
   LARGE_INTEGER size;

@@ -2,11 +2,15 @@
 #include "engine/output_file.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/gbk_assert.h"
+#include "tests/support/sandbox.h"
+
+#ifndef _WIN32
 #include <sys/stat.h>
 
 #include "tests/support/file_size_limit.h"
-#include "tests/support/gbk_assert.h"
-#include "tests/support/sandbox.h"
+#endif
 
 namespace tv {
 namespace {
@@ -21,8 +25,10 @@ TEST_F(OutputFile, CreatesMissingFoldersAndTheFileAtFullLength) {
   EXPECT_EQ(MakeDirectoryTree("   "), -1);
 }
 
+#ifndef _WIN32
 // The space is reserved at once (where the file system can), so a full disk shows
-// before the download starts; a file that cannot fit leaves nothing behind.
+// before the download starts; a file that cannot fit leaves nothing behind. Reserved
+// blocks and a file-size limit are POSIX's to show.
 TEST_F(OutputFile, ReservesTheSpaceOrFailsAtOnceWhenItDoesNotFit) {
   const std::string path = GbkPath("reserved!BT");
   ASSERT_EQ(CreatePartialFile(path, 8 << 20), 1);
@@ -35,6 +41,7 @@ TEST_F(OutputFile, ReservesTheSpaceOrFailsAtOnceWhenItDoesNotFit) {
   EXPECT_EQ(CreatePartialFile(GbkPath("toobig!BT"), 4 << 20), -2);
   EXPECT_FALSE(std::filesystem::exists(dir() / "toobig!BT"));
 }
+#endif
 
 TEST_F(OutputFile, SizeZeroGivesAnEmptyFileAndANegativeSizeFails) {
   EXPECT_EQ(CreatePartialFile(GbkPath("empty!BT"), 0), 1);
