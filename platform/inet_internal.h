@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/header_text.h"
 #include "platform/inet.h"
 
 namespace tv::inet {
@@ -33,14 +34,6 @@ void GlobalInit();
 std::string CaBundle();
 // The share holding the process's cookie store, loaded from the cookie file on first use.
 CURLSH* CookieShare();
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
-// True when `text` holds CR, LF or a zero byte: it cannot go into a header line as it is.
-bool BreaksHeaderLine(std::string_view text);
-// `text` without leading and trailing blanks and line ends.
-std::string Trimmed(std::string_view text);
-// The lines of a CRLF (or LF) separated block, without their line ends; empty lines dropped.
-std::vector<std::string> HeaderLines(std::string_view block);
 
 }  // namespace detail
 }  // namespace tv::inet

@@ -348,15 +348,7 @@ std::string Request::RawHeaders() const { return state_->headersDone ? state_->f
 int Request::StatusCode() const { return state_->headersDone ? state_->status : 0; }
 
 std::string Request::Header(std::string_view name) const {
-  if (!state_->headersDone) return {};
-  std::vector<std::string> lines = HeaderLines(state_->finalHeaders);
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    size_t colon = line.find(':');
-    if (colon == name.size() && StartsWithNoCase(line, name))
-      return Trimmed(line.substr(colon + 1));
-  }
-  return {};
+  return state_->headersDone ? detail::HeaderValue(state_->finalHeaders, name) : "";
 }
 
 void Request::Abort() {

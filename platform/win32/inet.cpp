@@ -14,8 +14,14 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/header_text.h"
+
 namespace tv::inet {
 namespace {
+
+using detail::BreaksHeaderLine;
+using detail::HeaderLines;
+using detail::Trimmed;
 
 struct Settings {
   std::mutex mutex;
@@ -28,46 +34,10 @@ Settings& TheSettings() {
   return settings;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
-}
-
-// True when `text` holds CR, LF or a zero byte: it cannot go into a header line as it is.
-bool BreaksHeaderLine(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
 std::string Lowered(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
-}
-
-std::string Trimmed(std::string_view text) {
-  size_t b = text.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
-  size_t e = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(b, e - b + 1));
-}
-
-std::vector<std::string> HeaderLines(std::string_view block) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < block.size()) {
-    size_t end = block.find('\n', start);
-    if (end == std::string_view::npos) end = block.size();
-    std::string line(block.substr(start, end - start));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
 }
 
 // Percent-encodes what a request line cannot carry raw; bytes above 0x7E too, so the
@@ -382,15 +352,7 @@ std::string Request::RawHeaders() const { return state_->headersDone ? state_->r
 int Request::StatusCode() const { return state_->headersDone ? state_->status : 0; }
 
 std::string Request::Header(std::string_view name) const {
-  if (!state_->headersDone) return {};
-  std::vector<std::string> lines = HeaderLines(state_->rawHeaders);
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    size_t colon = line.find(':');
-    if (colon == name.size() && StartsWithNoCase(line, name))
-      return Trimmed(line.substr(colon + 1));
-  }
-  return {};
+  return state_->headersDone ? detail::HeaderValue(state_->rawHeaders, name) : "";
 }
 
 void Request::Abort() {
