@@ -21,6 +21,7 @@ namespace {
 
 using detail::BreaksHeaderLine;
 using detail::HeaderLines;
+using detail::StartsWithNoCase;
 using detail::Trimmed;
 
 struct Settings {
