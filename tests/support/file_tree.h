@@ -2,7 +2,9 @@
 // tools, Python), a folder's whole content, incompressible bytes.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -16,14 +18,22 @@ inline std::string Utf8(const char8_t* text) { return reinterpret_cast<const cha
 
 // Runs a shell command; its exit status, with its standard output in `output`.
 inline int RunCommand(const std::string& command, std::string* output = nullptr) {
+#ifdef _WIN32
+  FILE* pipe = _popen((command + " 2>&1").c_str(), "r");
+#else
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+#endif
   if (!pipe) return -1;
   std::string text;
   char chunk[4096];
   for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
-  const int status = pclose(pipe);
   if (output) *output = text;
+#ifdef _WIN32
+  return _pclose(pipe);
+#else
+  const int status = pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 // Debian's interpreter when present: a version manager's shim in PATH costs a second a call.
