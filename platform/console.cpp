@@ -23,6 +23,11 @@ void WriteError(std::string_view utf8) {
   std::fflush(stderr);
 }
 
+void WriteOutput(std::string_view utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fflush(stdout);
+}
+
 bool ErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 void CatchInterrupts() {

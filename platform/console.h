@@ -9,6 +9,8 @@ namespace tv::console {
 // Writes UTF-8 text to standard error. A Windows console gets it as wide characters;
 // a file or pipe gets the UTF-8 bytes on every system.
 void WriteError(std::string_view utf8);
+// The same for standard output.
+void WriteOutput(std::string_view utf8);
 
 // True when standard error is an interactive console (progress may redraw one line).
 bool ErrorIsTerminal();

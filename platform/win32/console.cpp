@@ -38,13 +38,10 @@ void EnableEscapes(HANDLE h) {
   });
 }
 
-}  // namespace
-
-void WriteError(std::string_view utf8) {
-  HANDLE h = ErrorHandle();
+void Write(HANDLE h, FILE* stream, std::string_view utf8) {
   if (!IsConsole(h)) {
-    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
-    std::fflush(stderr);
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    std::fflush(stream);
     return;
   }
   EnableEscapes(h);
@@ -55,7 +52,7 @@ void WriteError(std::string_view utf8) {
     if (n > 0)
       MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
   }
-  std::fflush(stderr);
+  std::fflush(stream);
   const wchar_t* p = wide.data();
   size_t left = wide.size();
   while (left > 0) {
@@ -66,6 +63,12 @@ void WriteError(std::string_view utf8) {
     left -= written;
   }
 }
+
+}  // namespace
+
+void WriteError(std::string_view utf8) { Write(ErrorHandle(), stderr, utf8); }
+
+void WriteOutput(std::string_view utf8) { Write(GetStdHandle(STD_OUTPUT_HANDLE), stdout, utf8); }
 
 bool ErrorIsTerminal() { return IsConsole(ErrorHandle()); }
 

@@ -202,6 +202,7 @@ struct Request::State {
   long long expected = -1;  // body bytes the answer announced, -1 when unknown
   long long received = 0;
   bool failed = false;  // reported on the next Read, after the bytes that came before
+  DWORD error = 0;      // WinINet's code for the last network failure
 
   ~State() { Close(); }
   void Close() {
@@ -302,6 +303,7 @@ bool Request::Send(std::string_view headers, std::string_view body) {
   BOOL sent = HttpSendRequestA(s.request, nullptr, 0,
                                body.empty() ? nullptr : const_cast<char*>(body.data()),
                                static_cast<DWORD>(body.size()));
+  if (!sent) s.error = GetLastError();
   if (!sent || s.aborted) return false;
   return s.ReadAnswer() && !s.aborted;
 }
@@ -322,6 +324,7 @@ bool Request::Read(void* buffer, size_t size, size_t& read) {
     // there may lose the bytes it held when the server then stalls.
     DWORD available = 0;
     if (!InternetQueryDataAvailable(handle, &available, 0, 0)) {
+      s.error = GetLastError();
       s.failed = true;
       break;
     }
@@ -329,13 +332,17 @@ bool Request::Read(void* buffer, size_t size, size_t& read) {
     if (available > 0) {
       DWORD chunk = static_cast<DWORD>(std::min<size_t>({size - read, available, 1u << 20}));
       if (!InternetReadFile(handle, p + read, chunk, &n)) {
+        s.error = GetLastError();
         s.failed = true;
         break;
       }
     }
     if (n == 0) {
       // The connection ended before the announced length: a broken transfer.
-      if (s.expected >= 0 && s.received < s.expected) s.failed = true;
+      if (s.expected >= 0 && s.received < s.expected) {
+        s.error = ERROR_INTERNET_CONNECTION_RESET;
+        s.failed = true;
+      }
       break;
     }
     read += n;
@@ -346,6 +353,31 @@ bool Request::Read(void* buffer, size_t size, size_t& read) {
     return false;
   }
   return read > 0 || !s.failed;
+}
+
+Failure Request::LastFailure() const {
+  if (state_->aborted) return Failure::None;
+  switch (state_->error) {
+    case 0:
+      return Failure::None;
+    case ERROR_INTERNET_CANNOT_CONNECT:
+      return Failure::Refused;
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+      return Failure::Unresolved;
+    case ERROR_INTERNET_TIMEOUT:
+      return Failure::TimedOut;
+    case ERROR_INTERNET_CONNECTION_RESET:
+    case ERROR_INTERNET_CONNECTION_ABORTED:
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE:
+      return Failure::Reset;
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+      return Failure::Secure;
+    default:
+      return Failure::Other;
+  }
 }
 
 std::string Request::RawHeaders() const { return state_->headersDone ? state_->rawHeaders : ""; }
