@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 
 namespace tv::console {
 namespace {
@@ -26,6 +28,11 @@ void WriteError(std::string_view utf8) {
 void WriteOutput(std::string_view utf8) {
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   std::fflush(stdout);
+}
+
+bool UserLanguageIsChinese() {
+  const char* name = std::setlocale(LC_MESSAGES, nullptr);
+  return name && std::strncmp(name, "zh", 2) == 0;
 }
 
 bool ErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }

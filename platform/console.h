@@ -12,6 +12,10 @@ void WriteError(std::string_view utf8);
 // The same for standard output.
 void WriteOutput(std::string_view utf8);
 
+// True when the user's interface language is Chinese: on Windows the user's UI language,
+// elsewhere the language of the LC_MESSAGES locale.
+bool UserLanguageIsChinese();
+
 // True when standard error is an interactive console (progress may redraw one line).
 bool ErrorIsTerminal();
 

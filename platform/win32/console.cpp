@@ -70,6 +70,8 @@ void WriteError(std::string_view utf8) { Write(ErrorHandle(), stderr, utf8); }
 
 void WriteOutput(std::string_view utf8) { Write(GetStdHandle(STD_OUTPUT_HANDLE), stdout, utf8); }
 
+bool UserLanguageIsChinese() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE; }
+
 bool ErrorIsTerminal() { return IsConsole(ErrorHandle()); }
 
 void CatchInterrupts() { SetConsoleCtrlHandler(OnControl, TRUE); }
