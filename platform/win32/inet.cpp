@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -188,6 +189,21 @@ Connection::~Connection() = default;
 
 // ---- Request -----------------------------------------------------------------------
 
+namespace {
+
+// The failed call's error code. Wine reports a server that never answers as an aborted
+// connection: one that ended only after the whole receive time-out is a time-out.
+DWORD FailureSince(std::chrono::steady_clock::time_point start) {
+  const DWORD error = GetLastError();
+  const bool aborted =
+      error == ERROR_INTERNET_CONNECTION_ABORTED || error == ERROR_HTTP_INVALID_SERVER_RESPONSE;
+  if (aborted && std::chrono::steady_clock::now() - start >= GetTimeouts().receive)
+    return ERROR_INTERNET_TIMEOUT;
+  return error;
+}
+
+}  // namespace
+
 struct Request::State {
   std::shared_ptr<Internet::State> internet;
   HINTERNET connect = nullptr;
@@ -300,10 +316,11 @@ bool Request::Send(std::string_view headers, std::string_view body) {
                                 HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE))
       return false;
   }
+  const auto sending = std::chrono::steady_clock::now();
   BOOL sent = HttpSendRequestA(s.request, nullptr, 0,
                                body.empty() ? nullptr : const_cast<char*>(body.data()),
                                static_cast<DWORD>(body.size()));
-  if (!sent) s.error = GetLastError();
+  if (!sent) s.error = FailureSince(sending);
   if (!sent || s.aborted) return false;
   return s.ReadAnswer() && !s.aborted;
 }
@@ -323,8 +340,9 @@ bool Request::Read(void* buffer, size_t size, size_t& read) {
     // Wait for what has arrived and take only that: a read that asks for more than is
     // there may lose the bytes it held when the server then stalls.
     DWORD available = 0;
+    const auto waiting = std::chrono::steady_clock::now();
     if (!InternetQueryDataAvailable(handle, &available, 0, 0)) {
-      s.error = GetLastError();
+      s.error = FailureSince(waiting);
       s.failed = true;
       break;
     }
