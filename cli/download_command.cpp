@@ -89,7 +89,7 @@ bool BuildRequest(const Options& options, DownloadRequest& request, std::string&
   }
   request.threadCount = static_cast<std::uint8_t>(options.threads);
   request.blockSize = options.blockSize;
-  if (!all) error = "the URL, file name, referrer or a header holds characters outside GBK";
+  if (!all) error = Tr("the URL, file name, referrer or a header holds characters outside GBK");
   return all;
 }
 

@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
   tv::cli::InitMessages();
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = tv::console::Arguments(argc, argv);
   tv::cli::Options options;
   std::string error;
   if (!tv::cli::ParseOptions(args, options, error)) {
