@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "cli/messages.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
 
@@ -53,7 +54,7 @@ void ConsoleReport::StartAttempt() {
 
 std::string ConsoleReport::ErrorText() {
   std::lock_guard lock(mutex_);
-  if (errors_.empty()) return "the download did not complete";
+  if (errors_.empty()) return Tr("the download did not complete");
   std::string text = codepage::GbkToUtf8(errors_.front());
   if (errors_.size() > 1 && errors_.back() != errors_.front())
     text += " / " + codepage::GbkToUtf8(errors_.back());

@@ -6,8 +6,7 @@
 
 namespace tv::cli {
 
-// Exit codes: 0 the complete file is in place, 1 failure, 3 another run is downloading
-// the same file (nothing was touched), 130 paused by Ctrl-C (143 by SIGTERM).
+// The exit status: one of cli/failure_text.h's, or 143 when asked to terminate.
 int RunDownloadCommand(const Options& options);
 
 }  // namespace tv::cli

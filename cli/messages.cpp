@@ -6,12 +6,21 @@
 
 #include <clocale>
 #define TERRAVANE_HAVE_GETTEXT 1
+#else
+#include "cli/message_table.h"
+#include "platform/console.h"
 #endif
 
 namespace tv::cli {
 namespace {
 
-[[maybe_unused]] constexpr char kDomain[] = "terravane-dl";
+#ifdef TERRAVANE_HAVE_GETTEXT
+constexpr char kDomain[] = "terravane-dl";
+#else
+// Without gettext the catalogue is compiled in, and the language is the user's
+// interface language rather than a locale.
+bool g_chinese = false;
+#endif
 
 }  // namespace
 
@@ -22,6 +31,8 @@ void InitMessages() {
   std::setlocale(LC_MESSAGES, "");
   bindtextdomain(kDomain, TERRAVANE_LOCALE_DIR);
   bind_textdomain_codeset(kDomain, "UTF-8");
+#else
+  g_chinese = console::UserLanguageIsChinese();
 #endif
 }
 
@@ -29,7 +40,8 @@ const char* Tr(const char* english) {
 #ifdef TERRAVANE_HAVE_GETTEXT
   return dgettext(kDomain, english);
 #else
-  return english;
+  const char* chinese = g_chinese ? FindTranslation(ChineseMessages(), english) : nullptr;
+  return chinese ? chinese : english;
 #endif
 }
 

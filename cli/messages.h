@@ -1,5 +1,6 @@
 // The command line's own texts in the user's language: gettext's catalogue where the
-// platform has one, the English text otherwise. The engine's texts stay as they are.
+// platform has one, else the same catalogue compiled in (cli/message_table.h) under a
+// Chinese interface language. The engine's texts stay as they are.
 #pragma once
 
 #include <string>

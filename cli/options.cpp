@@ -49,20 +49,28 @@ bool TakeValue(const std::vector<std::string>& args, size_t& i, std::string& val
 std::string UsageText() {
   return Tr(
       "usage: terravane-dl [-j N] [-b BYTES] [-o FILE] [-r REFERER] [-H LINE]... [--retries N] "
-      "[--restart] [-q] "
-      "URL\n"
+      "[--timeout S] [--restart] [-q] URL\n"
       "  -j N         connections, 1 to 5 (default 5; small files use fewer)\n"
       "  -b BYTES     read size, e.g. 65536, 64k or 1m (default 1m; below 10240 means 20480)\n"
       "  -o FILE      where to save (default: the URL's file name in the current folder)\n"
       "  -r REFERER   referrer sent with every request\n"
       "  -H LINE      extra request header line, e.g. -H 'Cookie: a=b' (repeatable)\n"
-      "  --retries N  take the download up again after a failure, N times (default 5)\n"
+      "  --retries N  take the download up again after a failure, N times (default 5);\n"
+      "               a refusal, a missing file or a local file error is not retried\n"
+      "  --timeout S  give up on a connection or a silent server after S seconds\n"
+      "               (default 60 to connect, 30 between bytes)\n"
       "  --restart    discard an earlier partial download of FILE and start afresh\n"
       "  -q           no progress line and no status messages\n"
       "  --version    print the version and exit\n"
       "Ctrl-C pauses (the download is saved); running the same command again resumes.\n"
-      "Exit status: 0 the complete file is in place, 1 failure, 3 another run is already\n"
-      "downloading the same file (it is left alone), 130 paused by Ctrl-C.\n");
+      "Exit status:\n"
+      "  0    the complete file is in place\n"
+      "  1    network failure or server error, after the retries\n"
+      "  2    wrong command line (an option, a value or the URL)\n"
+      "  3    the server refused or has no such file (HTTP 4xx)\n"
+      "  4    local file error (disk full, file too large, permission denied)\n"
+      "  5    another run is already downloading the same file (it is left alone)\n"
+      "  130  paused by Ctrl-C\n");
 }
 
 std::string VersionText() { return "terravane-dl " TERRAVANE_VERSION "\n"; }
@@ -81,7 +89,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     } else if (arg == "--restart") {
       options.restart = true;
     } else if (arg == "-j" || arg == "-b" || arg == "-o" || arg == "-r" || arg == "-H" ||
-               arg == "--retries") {
+               arg == "--retries" || arg == "--timeout") {
       if (!TakeValue(args, i, value, error)) return false;
       if (arg == "-j" && !ParseInt(value, 1, 5, number)) {
         error = Tr("-j takes a number of connections from 1 to 5, not '%s'", value);
@@ -97,6 +105,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         return false;
       }
       if (arg == "--retries") options.retries = static_cast<int>(number);
+      if (arg == "--timeout" && !ParseInt(value, 1, 3600, number)) {
+        error = Tr("--timeout takes a number of seconds from 1 to 3600, not '%s'", value);
+        return false;
+      }
+      if (arg == "--timeout") options.timeoutSeconds = static_cast<int>(number);
       if (arg == "-o") options.output = value;
       if (arg == "-r") options.referer = value;
       if (arg == "-H") {

@@ -14,6 +14,7 @@ struct Options {
   std::string referer;
   std::vector<std::string> headers;
   int retries = 5;
+  int timeoutSeconds = 0;  // 0: the engine's own time-outs
   bool restart = false;
   bool quiet = false;
   bool help = false;

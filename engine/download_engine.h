@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/files.h"
+#include "platform/inet_transfer.h"
 #include "platform/ui.h"
 
 namespace tv {
@@ -59,6 +61,45 @@ enum class TaskOutcome {
   Stopped,    // ended by BT_Stop; its files are gone
   // Paused before any byte was saved (the size was not known yet): nothing to resume.
   Interrupted,
+};
+
+// Why a task's last run failed, for a front end that explains it. A cause that another
+// try would meet again wins over a passing one; otherwise the latest is kept.
+struct FailureCause {
+  enum class Kind { None, Http, Network, LocalFile };
+  Kind kind = Kind::None;
+  int httpStatus = 0;                           // Http
+  std::string httpReason;                       // Http: the server's reason phrase, if any
+  inet::Failure network = inet::Failure::None;  // Network
+  files::Error fileError = files::Error::None;  // LocalFile
+  std::string path;                             // LocalFile: the file, GBK
+
+  static FailureCause Http(int status, std::string reason) {
+    FailureCause cause;
+    cause.kind = Kind::Http;
+    cause.httpStatus = status;
+    cause.httpReason = std::move(reason);
+    return cause;
+  }
+  static FailureCause Network(inet::Failure failure) {
+    FailureCause cause;
+    cause.kind = Kind::Network;
+    cause.network = failure;
+    return cause;
+  }
+  static FailureCause LocalFile(files::Error error, std::string path) {
+    FailureCause cause;
+    cause.kind = Kind::LocalFile;
+    cause.fileError = error;
+    cause.path = std::move(path);
+    return cause;
+  }
+  // Another try would fail the same way: a client error other than 408 and 429 (the
+  // server may serve a retry), or the local file.
+  bool Permanent() const {
+    return kind == Kind::LocalFile || (kind == Kind::Http && httpStatus >= 400 &&
+                                       httpStatus < 500 && httpStatus != 408 && httpStatus != 429);
+  }
 };
 
 // Once a second for every running task (on the UI thread), and once more from the
@@ -133,6 +174,9 @@ class DownloadEngine {
   // How the last run of task `id` ended; None while it runs or for an unknown ID. Kept
   // after the slot is freed, until the slot is taken again.
   TaskOutcome LastOutcome(TaskId id);
+  // Why that run failed, as far as the engine knows; Kind::None when it did not fail or
+  // the cause is unknown. Kept as long as LastOutcome.
+  FailureCause LastFailure(TaskId id);
   // Workers of task `id` that have not yet finished their range; 0 for an unknown ID.
   std::int32_t LiveWorkers(TaskId id);
 

@@ -107,6 +107,8 @@ bool Worker::SizePhase() {
   const std::int64_t size = resource.size;
   slot_.task.fileSize = size;
   if (!resource.found) {
+    RecordFailure(id_, resource.status > 0 ? FailureCause::Http(resource.status, resource.reason)
+                                           : FailureCause::Network(resource.failure));
     slot_.task.state = StateValue(TaskState::Failed);
     Notify(TaskStatus::SizeUnknown, "获取文件大小出错,无法下载,请检查该资源是否有效");
     onEnd_(id_, WorkerEnd::TaskAbandoned);
@@ -126,6 +128,8 @@ bool Worker::SizePhase() {
   if (!resource.ranges || files::FileSize(path) != size) {
     const int created = CreatePartialFile(path, std::max<std::int64_t>(size, 0));
     if (created != 1) {
+      RecordFailure(id_, FailureCause::LocalFile(
+                             created == -2 ? files::Error::NoSpace : files::LastError(), path));
       slot_.task.state = StateValue(TaskState::Failed);
       Notify(TaskStatus::Error, (created == -2 ? "创建文件失败,磁盘空间不足,文件大小为："
                                                : "创建文件失败,文件大小为：") +
@@ -249,6 +253,7 @@ void Worker::Transfer() {
     path = slot_.request.localPath;
   }
   if (!OpenOutputFile(path, file)) {
+    RecordFailure(id_, FailureCause::LocalFile(files::LastError(), path));
     Fail("线程" + name_ + " 打开文件失败：" + path);
   } else {
     // A connection that breaks is opened again for the rest of the range; bytes it
@@ -295,6 +300,7 @@ Worker::ReadEnd Worker::ReadBlocks(files::File& file) {
     if (broken && Interrupted(slot_)) return ReadEnd::Stopped;
     // What arrived before a break is part of a checked answer: it is kept.
     if (got > 0 && !WriteOutputFileAt(file, start_ + done, buffer.get(), got)) {
+      RecordFailure(id_, FailureCause::LocalFile(files::LastError(), TaskLocalPath(id_)));
       Fail("线程" + name_ + " 写入文件失败");
       return ReadEnd::Failed;
     }
@@ -302,6 +308,8 @@ Worker::ReadEnd Worker::ReadBlocks(files::File& file) {
     segment.done.fetch_add(static_cast<std::int64_t>(got));
     slot_.task.downloaded.fetch_add(static_cast<std::int64_t>(got));
     if (broken) {
+      RecordFailure(id_, FailureCause::Network(ok ? inet::Failure::Reset
+                                                  : connection_.request->LastFailure()));
       if (ok && got == 0) {
         Notify(TaskStatus::WorkerInfo,
                "线程" + name_ + " 搜索不到资源,可能是网络不稳定造成的,正在重试。文件名：" +

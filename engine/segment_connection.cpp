@@ -7,6 +7,7 @@
 
 #include "common/text_routines.h"
 #include "engine/task_table.h"
+#include "web/size_probe.h"
 #include "web/url.h"
 
 namespace tv {
@@ -18,6 +19,16 @@ constexpr const char* kUserAgent =
 void FailConnection(TaskId id, const char* message) {
   if (TaskSlot* slot = FindSlot(id)) slot->task.state = StateValue(TaskState::Failed);
   NotifyStatus(id, TaskStatus::Error, message);
+}
+
+// Notes why an answer did not serve: the status when the server refused, else what kept
+// the request from an answer.
+void RecordAnswerFailure(TaskId id, const inet::Request& request, bool answered) {
+  if (!answered) {
+    RecordFailure(id, FailureCause::Network(request.LastFailure()));
+  } else if (request.StatusCode() >= 300) {
+    RecordFailure(id, FailureCause::Http(request.StatusCode(), StatusReason(request.RawHeaders())));
+  }
 }
 
 bool Interrupted(TaskSlot& slot) {
@@ -177,7 +188,9 @@ RangeResult SendRangeRequest(SegmentConnection& c, TaskId id, int workerIndex, s
   }
   const std::string index = std::to_string(workerIndex);
   if (!c.request->Send(RangeHeaderBlock(extra, from, to, ifRange))) {
-    return Interrupted(*slot) ? RangeResult::Failed : RangeResult::Busy;
+    if (Interrupted(*slot)) return RangeResult::Failed;
+    RecordAnswerFailure(id, *c.request, false);
+    return RangeResult::Busy;
   }
   RangeAnswer answer{c.request->StatusCode(), c.request->Header("Content-Range"),
                      c.request->Header("Content-Length")};
@@ -187,6 +200,8 @@ RangeResult SendRangeRequest(SegmentConnection& c, TaskId id, int workerIndex, s
       !SameVersion(*slot, c.request->Header("ETag"), c.request->Header("Last-Modified"))) {
     verdict.result = RangeResult::Changed;
   }
+  if (verdict.result == RangeResult::Failed || verdict.result == RangeResult::Busy)
+    RecordAnswerFailure(id, *c.request, true);
   if (verdict.result == RangeResult::Failed) {
     FailConnection(id, ("线程" + index + " 请求数据请求失败：" + verdict.reason).c_str());
   } else if (verdict.result == RangeResult::Changed) {
@@ -205,9 +220,12 @@ RangeResult SendWholeRequest(SegmentConnection& c, TaskId id, std::int64_t size)
     extra = slot->request.extraHeaders;
   }
   if (!c.request->Send(BaseHeaderBlock(extra))) {
-    return Interrupted(*slot) ? RangeResult::Failed : RangeResult::Busy;
+    if (Interrupted(*slot)) return RangeResult::Failed;
+    RecordAnswerFailure(id, *c.request, false);
+    return RangeResult::Busy;
   }
   const int status = c.request->StatusCode();
+  RecordAnswerFailure(id, *c.request, true);
   if (status == 503 || status == 429) return RangeResult::Busy;
   std::string reason;
   std::int64_t length = -1;

@@ -46,6 +46,7 @@ void FinishCompleted(TaskId id, TaskSlot& slot) {
     // One atomic rename over whatever is there: the user's older file stays whole until
     // the new one takes its place.
     if (!files::ReplaceFile(path, finalPath)) {
+      RecordFailure(id, FailureCause::LocalFile(files::LastError(), finalPath));
       // The download is whole but not in place: keep it resumable rather than claim success.
       slot.task.state = StateValue(TaskState::Failed);
       WriteTaskFile(TaskFilePath(path), id);
@@ -220,6 +221,13 @@ void OnWorkerEnd(TaskId id, WorkerEnd end) {
 TaskOutcome DownloadEngine::LastOutcome(TaskId id) {
   TaskSlot* slot = FindSlot(id);
   return slot ? slot->outcome.load() : TaskOutcome::None;
+}
+
+FailureCause DownloadEngine::LastFailure(TaskId id) {
+  TaskSlot* slot = FindSlot(id);
+  if (!slot || slot->outcome.load() != TaskOutcome::Failed) return {};
+  std::lock_guard lock(slot->mutex);
+  return slot->failure;
 }
 
 std::int32_t DownloadEngine::LiveWorkers(TaskId id) {

@@ -34,6 +34,13 @@ std::string TaskLocalPath(TaskId id) {
   return slot->request.localPath;
 }
 
+void RecordFailure(TaskId id, FailureCause cause) {
+  TaskSlot* slot = FindSlot(id);
+  if (!slot) return;
+  std::lock_guard lock(slot->mutex);
+  if (!slot->failure.Permanent()) slot->failure = std::move(cause);
+}
+
 void NotifyStatus(TaskId id, std::int32_t code, const std::string& message) {
   if (id == 0) return;
   EngineState& engine = Engine();

@@ -85,6 +85,7 @@ struct TaskSlot {
   // resumed, so no task file is written and a pause keeps nothing.
   std::atomic<bool> streaming{false};
   std::atomic<TaskOutcome> outcome{TaskOutcome::None};
+  FailureCause failure;  // guarded by `mutex`; see RecordFailure
   // The version of the resource the partial file holds; empty when unknown.
   std::string etag;
   std::string lastModified;
@@ -109,6 +110,7 @@ struct TaskSlot {
     freshRestarts = 0;
     streaming = false;
     outcome = TaskOutcome::None;
+    failure = {};
   }
   // The caller holds `mutex`.
   void ForgetVersion() {
@@ -149,6 +151,9 @@ EngineState& Engine();
 TaskSlot* FindSlot(TaskId id);
 // FindSlot that reports an unknown ID as status 98 with `message`.
 TaskSlot* FindSlotOrReport(TaskId id, const char* message = "任务ID错误！");
+
+// Notes why the task is failing, for LastFailure: a permanent cause once noted stays.
+void RecordFailure(TaskId id, FailureCause cause);
 
 void NotifyStatus(TaskId id, std::int32_t code, const std::string& message);
 inline void NotifyStatus(TaskId id, TaskStatus code, const std::string& message) {

@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 
 namespace tv::console {
 namespace {
@@ -18,9 +21,23 @@ void OnSignal(int signal) {
 
 }  // namespace
 
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
 void WriteError(std::string_view utf8) {
   std::fwrite(utf8.data(), 1, utf8.size(), stderr);
   std::fflush(stderr);
+}
+
+void WriteOutput(std::string_view utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fflush(stdout);
+}
+
+bool UserLanguageIsChinese() {
+  const char* name = std::setlocale(LC_MESSAGES, nullptr);
+  return name && std::strncmp(name, "zh", 2) == 0;
 }
 
 bool ErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }

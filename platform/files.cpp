@@ -351,6 +351,23 @@ bool RemoveTree(const std::string& path) {
   return !ec && !Present(native);
 }
 
+Error LastError() {
+  switch (errno) {
+    case 0:
+      return Error::None;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return Error::NoSpace;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return Error::Denied;
+    default:
+      return Error::Other;
+  }
+}
+
 bool DeleteFile(const std::string& path) {
   fs::path native;
   struct stat st;

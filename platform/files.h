@@ -47,6 +47,10 @@ bool CopyFile(const std::string& from, const std::string& to,
               bool failIfExists);           // source's attributes kept
 int64_t FileSize(const std::string& path);  // -1 when missing
 
+// What the last failed file call on this thread ran into, for telling the user why.
+enum class Error { None, NoSpace, Denied, Other };  // NoSpace: disk or file-size limit full
+Error LastError();
+
 // Attributes in the Windows numbering.
 constexpr int kReadOnly = 0x01;
 constexpr int kHidden = 0x02;

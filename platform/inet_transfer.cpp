@@ -343,6 +343,35 @@ bool Request::Read(void* buffer, size_t size, size_t& read) {
   return s.done && s.result == CURLE_OK;
 }
 
+Failure Request::LastFailure() const {
+  const State& s = *state_;
+  if (s.aborted || !s.done) return Failure::None;
+  switch (s.result) {
+    case CURLE_OK:
+      return Failure::None;
+    case CURLE_COULDNT_CONNECT:
+      return Failure::Refused;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return Failure::Unresolved;
+    case CURLE_OPERATION_TIMEDOUT:
+      return Failure::TimedOut;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return Failure::Reset;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+      return Failure::Secure;
+    default:
+      return Failure::Other;
+  }
+}
+
 std::string Request::RawHeaders() const { return state_->headersDone ? state_->finalHeaders : ""; }
 
 int Request::StatusCode() const { return state_->headersDone ? state_->status : 0; }

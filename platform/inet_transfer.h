@@ -10,6 +10,9 @@
 
 namespace tv::inet {
 
+// What kept a request from its answer or its body.
+enum class Failure { None, Refused, Unresolved, TimedOut, Reset, Secure, Other };
+
 class Request {
  public:
   ~Request();
@@ -35,6 +38,10 @@ class Request {
 
   // May be called from another thread: a Send or Read under way fails promptly.
   void Abort();
+
+  // Why the last Send or Read failed on the network; None while none has, and after an
+  // Abort or a refused header line.
+  Failure LastFailure() const;
 
   struct State;
 

@@ -67,11 +67,25 @@ int64_t TotalFromHeaders(const std::string& headers) {
   return 0;
 }
 
+RemoteResource Found(int64_t size) {
+  RemoteResource resource;
+  resource.found = resource.ranges = true;
+  resource.size = size;
+  return resource;
+}
+
 int64_t AsSize(int64_t total) { return total >= 1 ? total : -1; }
 
 bool IsBlank(const std::string& text) { return TrimSpaces(text).empty(); }
 
 }  // namespace
+
+std::string StatusReason(const std::string& headers) {
+  const std::string line = headers.substr(0, headers.find("\r\n"));
+  const size_t code = line.find(' ');
+  const size_t reason = code == std::string::npos ? code : line.find(' ', code + 1);
+  return reason == std::string::npos ? std::string() : TrimSpaces(line.substr(reason + 1));
+}
 
 void ProbeCancel::Cancel() {
   std::lock_guard lock(mutex_);
@@ -122,7 +136,8 @@ class Attachment {
 
 // One GET in the page-access manner (browser-like header lines, "http://" added to an
 // address without a scheme); the answer's headers, or empty. The body is never read.
-std::string PageAccessHeaders(std::string url, const std::string& headers, ProbeCancel* cancel) {
+std::string PageAccessHeaders(std::string url, const std::string& headers, ProbeCancel* cancel,
+                              inet::Failure* failure = nullptr) {
   url = TrimSpaces(url);
   if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) url = "http://" + url;
   const bool secure = url.rfind("https://", 0) == 0;
@@ -134,7 +149,11 @@ std::string PageAccessHeaders(std::string url, const std::string& headers, Probe
                  : nullptr;
   if (!request) return {};
   Attachment attachment(cancel, [&request] { request->Abort(); });
-  if (!attachment.ok() || !request->Send(headers)) return {};
+  if (!attachment.ok()) return {};
+  if (!request->Send(headers)) {
+    if (failure) *failure = request->LastFailure();
+    return {};
+  }
   return request->RawHeaders();
 }
 
@@ -185,15 +204,17 @@ RemoteResource ProbeRemoteResource(const std::string& url, const std::string& re
                                    ProbeCancel* cancel) {
   RemoteResource resource;
   const int64_t size = ProbeRemoteSize(url, referer, cancel);
-  if (size >= 1) return {true, true, size};
+  if (size >= 1) return Found(size);
   if (IsBlank(url) || (cancel && cancel->cancelled())) return resource;
   const std::string headers = PageAccessHeaders(
       url,
       "Referer: " + (IsBlank(referer) ? std::string("/") : referer) +
           "\r\nAccept: */*\r\nPragma: no-cache\r\nCache-Control: no-cache\r\nRange: bytes=1-2\r\n",
-      cancel);
+      cancel, &resource.failure);
   const int status = StatusOf(headers);
-  if (status == 416 && ContentRange(headers) == "bytes */0") return {true, true, 0};
+  resource.status = status;
+  resource.reason = StatusReason(headers);
+  if (status == 416 && ContentRange(headers) == "bytes */0") return Found(0);
   // A whole answer to a range request (or a range of a total it does not name): one
   // connection must take the body as it comes.
   if (status == 200 || status == 206) {

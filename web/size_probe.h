@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/inet_transfer.h"
+
 namespace tv {
 
 // Lets another thread end a probe: the wait under way fails at once and no further
@@ -38,11 +40,19 @@ std::int64_t ProbeRemoteSize(const std::string& url, const std::string& referer,
 std::int64_t ProbeRemoteSizeCom(const std::string& url, const std::string& referer,
                                 ProbeCancel* cancel = nullptr);
 
+// The reason phrase of an answer's status line ("Not Found"), or empty.
+std::string StatusReason(const std::string& headers);
+
 // What a download can expect of a resource.
 struct RemoteResource {
   bool found = false;      // the resource answered: with a size, a whole body, or empty
   bool ranges = false;     // byte ranges are served, so it can be split and resumed
   std::int64_t size = -1;  // bytes; -1 when the server does not say
+  // When not found, why: the last answer's status and reason phrase, or what kept the
+  // request from an answer.
+  int status = 0;
+  std::string reason;
+  inet::Failure failure = inet::Failure::None;
 };
 
 // ProbeRemoteSize first (so a server that serves ranges sees the same requests); when

@@ -4,7 +4,10 @@
 #include "platform/console.h"
 
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -38,13 +41,10 @@ void EnableEscapes(HANDLE h) {
   });
 }
 
-}  // namespace
-
-void WriteError(std::string_view utf8) {
-  HANDLE h = ErrorHandle();
+void Write(HANDLE h, FILE* stream, std::string_view utf8) {
   if (!IsConsole(h)) {
-    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
-    std::fflush(stderr);
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    std::fflush(stream);
     return;
   }
   EnableEscapes(h);
@@ -55,7 +55,7 @@ void WriteError(std::string_view utf8) {
     if (n > 0)
       MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
   }
-  std::fflush(stderr);
+  std::fflush(stream);
   const wchar_t* p = wide.data();
   size_t left = wide.size();
   while (left > 0) {
@@ -66,6 +66,30 @@ void WriteError(std::string_view utf8) {
     left -= written;
   }
 }
+
+}  // namespace
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string arg(n > 0 ? static_cast<size_t>(n) : 1, '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
+    arg.pop_back();  // the terminating zero
+    args.push_back(std::move(arg));
+  }
+  LocalFree(wide);
+  return args;
+}
+
+void WriteError(std::string_view utf8) { Write(ErrorHandle(), stderr, utf8); }
+
+void WriteOutput(std::string_view utf8) { Write(GetStdHandle(STD_OUTPUT_HANDLE), stdout, utf8); }
+
+bool UserLanguageIsChinese() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE; }
 
 bool ErrorIsTerminal() { return IsConsole(ErrorHandle()); }
 

@@ -251,6 +251,23 @@ bool RemoveTree(const std::string& path) {
   return RemoveTreeWide(wide) && !Present(wide);
 }
 
+Error LastError() {
+  switch (GetLastError()) {
+    case ERROR_SUCCESS:
+      return Error::None;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE:
+      return Error::NoSpace;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+      return Error::Denied;
+    default:
+      return Error::Other;
+  }
+}
+
 bool DeleteFile(const std::string& path) {
   std::wstring wide;
   if (!Wide(path, wide)) return false;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -188,6 +189,21 @@ Connection::~Connection() = default;
 
 // ---- Request -----------------------------------------------------------------------
 
+namespace {
+
+// The failed call's error code. Wine reports a server that never answers as an aborted
+// connection: one that ended only after the whole receive time-out is a time-out.
+DWORD FailureSince(std::chrono::steady_clock::time_point start) {
+  const DWORD error = GetLastError();
+  const bool aborted =
+      error == ERROR_INTERNET_CONNECTION_ABORTED || error == ERROR_HTTP_INVALID_SERVER_RESPONSE;
+  if (aborted && std::chrono::steady_clock::now() - start >= GetTimeouts().receive)
+    return ERROR_INTERNET_TIMEOUT;
+  return error;
+}
+
+}  // namespace
+
 struct Request::State {
   std::shared_ptr<Internet::State> internet;
   HINTERNET connect = nullptr;
@@ -202,6 +218,7 @@ struct Request::State {
   long long expected = -1;  // body bytes the answer announced, -1 when unknown
   long long received = 0;
   bool failed = false;  // reported on the next Read, after the bytes that came before
+  DWORD error = 0;      // WinINet's code for the last network failure
 
   ~State() { Close(); }
   void Close() {
@@ -299,9 +316,11 @@ bool Request::Send(std::string_view headers, std::string_view body) {
                                 HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE))
       return false;
   }
+  const auto sending = std::chrono::steady_clock::now();
   BOOL sent = HttpSendRequestA(s.request, nullptr, 0,
                                body.empty() ? nullptr : const_cast<char*>(body.data()),
                                static_cast<DWORD>(body.size()));
+  if (!sent) s.error = FailureSince(sending);
   if (!sent || s.aborted) return false;
   return s.ReadAnswer() && !s.aborted;
 }
@@ -321,7 +340,9 @@ bool Request::Read(void* buffer, size_t size, size_t& read) {
     // Wait for what has arrived and take only that: a read that asks for more than is
     // there may lose the bytes it held when the server then stalls.
     DWORD available = 0;
+    const auto waiting = std::chrono::steady_clock::now();
     if (!InternetQueryDataAvailable(handle, &available, 0, 0)) {
+      s.error = FailureSince(waiting);
       s.failed = true;
       break;
     }
@@ -329,13 +350,17 @@ bool Request::Read(void* buffer, size_t size, size_t& read) {
     if (available > 0) {
       DWORD chunk = static_cast<DWORD>(std::min<size_t>({size - read, available, 1u << 20}));
       if (!InternetReadFile(handle, p + read, chunk, &n)) {
+        s.error = GetLastError();
         s.failed = true;
         break;
       }
     }
     if (n == 0) {
       // The connection ended before the announced length: a broken transfer.
-      if (s.expected >= 0 && s.received < s.expected) s.failed = true;
+      if (s.expected >= 0 && s.received < s.expected) {
+        s.error = ERROR_INTERNET_CONNECTION_RESET;
+        s.failed = true;
+      }
       break;
     }
     read += n;
@@ -346,6 +371,31 @@ bool Request::Read(void* buffer, size_t size, size_t& read) {
     return false;
   }
   return read > 0 || !s.failed;
+}
+
+Failure Request::LastFailure() const {
+  if (state_->aborted) return Failure::None;
+  switch (state_->error) {
+    case 0:
+      return Failure::None;
+    case ERROR_INTERNET_CANNOT_CONNECT:
+      return Failure::Refused;
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+      return Failure::Unresolved;
+    case ERROR_INTERNET_TIMEOUT:
+      return Failure::TimedOut;
+    case ERROR_INTERNET_CONNECTION_RESET:
+    case ERROR_INTERNET_CONNECTION_ABORTED:
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE:
+      return Failure::Reset;
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+      return Failure::Secure;
+    default:
+      return Failure::Other;
+  }
 }
 
 std::string Request::RawHeaders() const { return state_->headersDone ? state_->rawHeaders : ""; }

@@ -1,12 +1,17 @@
 // terravane-dl as a user runs it, against nginx on a loopback port: a whole download, a
 // failure, a kill -9 in the middle and the rerun that resumes, Ctrl-C, and --restart.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "engine/task_paths.h"
@@ -33,6 +38,12 @@ class DlCommand : public test::Sandbox {
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir().c_str()) != 0) _exit(126);
+      if (childFileLimit_ > 0) {
+        // Writes past the limit fail with EFBIG, as on a full disk, instead of a signal.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{childFileLimit_, childFileLimit_};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
       int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, STDERR_FILENO);
       std::vector<char*> argv;
@@ -92,6 +103,7 @@ class DlCommand : public test::Sandbox {
   const std::string kPartial = PartialPath("pack.zip");
   const std::string kTaskFile = TaskFilePath(kPartial);
   std::string body_;
+  rlim_t childFileLimit_ = 0;  // the program's file-size limit; 0 leaves it alone
 };
 
 TEST_F(DlCommand, DownloadsIntoTheUrlsFileName) {
@@ -102,16 +114,25 @@ TEST_F(DlCommand, DownloadsIntoTheUrlsFileName) {
   EXPECT_NE(Err().find(reinterpret_cast<const char*>(u8"下载完毕")), std::string::npos);
 }
 
-TEST_F(DlCommand, FailureExitsOneWithTheEnginesMessage) {
+TEST_F(DlCommand, MissingFileExitsThreeWithTheEnginesMessageAndTheStatus) {
   test::NginxServer nginx(dir() / "www");
   ASSERT_TRUE(nginx.running()) << nginx.error();
-  EXPECT_EQ(Run({"--retries", "1", "-o", "missing.zip", nginx.Url("missing.zip")}), 1);
+  EXPECT_EQ(Run({"--retries", "1", "-o", "missing.zip", nginx.Url("missing.zip")}), 3);
   EXPECT_NE(Err().find(reinterpret_cast<const char*>(u8"获取文件大小出错")), std::string::npos)
       << Err();
-  EXPECT_NE(Err().find("retrying"), std::string::npos);
+  EXPECT_NE(Err().find("HTTP 404 Not Found"), std::string::npos) << Err();
   EXPECT_FALSE(std::filesystem::exists(dir() / "missing.zip"));
-  EXPECT_EQ(Run({"-j", "9", nginx.Url("pack.zip")}), 1);
-  EXPECT_NE(Err().find("-j takes"), std::string::npos);
+  for (const char* wrong : {"-j 9", "ftp://127.0.0.1/pack.zip", "http:///pack.zip"}) {
+    SCOPED_TRACE(wrong);
+    std::vector<std::string> args{nginx.Url("pack.zip")};
+    if (wrong[0] == '-')
+      args.insert(args.begin(), {"-j", "9"});
+    else
+      args = {wrong};
+    EXPECT_EQ(Run(args), 2) << Err();
+    EXPECT_NE(Err().find(wrong[0] == '-' ? "-j takes" : "not a valid http"), std::string::npos)
+        << Err();
+  }
 }
 
 TEST_F(DlCommand, KilledMidwayThenRunAgainResumes) {
@@ -179,7 +200,7 @@ TEST_F(DlCommand, SecondRunForTheSameOutputLeavesTheFirstAlone) {
   for (const char* extra : {"-q", "--restart"}) {
     SCOPED_TRACE(extra);
     const pid_t second = Start({extra, "-o", "pack.zip", fast.Url("pack.zip")});
-    EXPECT_EQ(Wait(second, 30), 3);
+    EXPECT_EQ(Wait(second, 30), 5);
     EXPECT_NE(Err().find(reinterpret_cast<const char*>(u8"另一个下载正在使用此文件")),
               std::string::npos)
         << Err();
@@ -201,7 +222,7 @@ TEST_F(DlCommand, FailedDownloadLeavesTheFileAlreadyThere) {
   test::NginxServer nginx(dir() / "www");
   ASSERT_TRUE(nginx.running()) << nginx.error();
   WriteFile("pack.zip", "data\n");
-  EXPECT_EQ(Run({"--retries", "0", "-o", "pack.zip", nginx.Url("missing.zip")}), 1) << Err();
+  EXPECT_EQ(Run({"--retries", "0", "-o", "pack.zip", nginx.Url("missing.zip")}), 3) << Err();
   EXPECT_EQ(ReadFile("pack.zip"), "data\n");
 }
 
@@ -225,6 +246,101 @@ TEST_F(DlCommand, CtrlCAgainstASilentServerEndsAtOnce) {
   EXPECT_EQ(Err().find("resume"), std::string::npos) << Err();
   EXPECT_EQ(ReadFile("pack.zip"), "the user's older file");
   EXPECT_FALSE(std::filesystem::exists(dir() / kTaskFile));
+}
+
+// A port nothing listens on.
+int UnusedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+std::string LastLine(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text.substr(text.rfind('\n') + 1);
+}
+
+// Every cause of failure, one row each: the reason line the run ends with, whether it
+// tried again, and its exit status. A try repeats the requests of the first, so a cause
+// that is retried makes twice the requests with --retries 1 that it makes with
+// --retries 0, and one that is not makes the same.
+TEST_F(DlCommand, FailureCausesTable) {
+  enum class Setup { Status, Refused, Unresolved, Silent, DiskFull, Held };
+  struct Row {
+    const char* name;
+    Setup setup;
+    int status;
+    std::string reason;
+    bool retried;
+    int exit;
+  };
+  const Row rows[] = {
+      {"404", Setup::Status, 404, "the server answered HTTP 404 Not Found", false, 3},
+      {"403", Setup::Status, 403, "the server answered HTTP 403 Forbidden", false, 3},
+      {"500", Setup::Status, 500, "the server answered HTTP 500 Internal Server Error", true, 1},
+      {"503", Setup::Status, 503, "the server answered HTTP 503 Service Unavailable", true, 1},
+      {"refused", Setup::Refused, 0, "the server refused the connection", true, 1},
+      {"unresolvable", Setup::Unresolved, 0, "the host name could not be resolved", true, 1},
+      {"time-out", Setup::Silent, 0, "timed out waiting for the server", true, 1},
+      {"disk full", Setup::DiskFull, 0, "disk full or file too large: pack.zip!BT", false, 4},
+      {"held", Setup::Held, 0, "another run is downloading pack.zip; it is left alone", false, 5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::FaultServer server;
+    test::FaultRow answer;
+    answer.body = body_;
+    answer.status = row.status > 0 ? row.status : 200;
+    answer.honourRange = row.status == 0;
+    if (row.setup == Setup::Silent) answer.headerDelay = std::chrono::seconds(120);
+    server.SetRow("/pack.zip", answer);
+    std::string url = server.Url("/pack.zip");
+    if (row.setup == Setup::Refused)
+      url = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/pack.zip";
+    if (row.setup == Setup::Unresolved) url = "http://terravane-test.invalid/pack.zip";
+    childFileLimit_ = row.setup == Setup::DiskFull ? 1024 * 1024 : 0;
+
+    std::unique_ptr<test::NginxServer> slow;
+    pid_t first = 0;
+    if (row.setup == Setup::Held) {
+      slow = std::make_unique<test::NginxServer>(dir() / "www", "100k");
+      ASSERT_TRUE(slow->running()) << slow->error();
+      first = Start({"-q", "-b", "64k", "-o", "pack.zip", slow->Url("pack.zip")});
+      ASSERT_TRUE(WaitForProgressSaved(first)) << Err();
+    }
+
+    size_t requests[2] = {0, 0};
+    for (int retries : {0, 1}) {
+      const size_t before = server.RequestCount("/pack.zip");
+      EXPECT_EQ(
+          Run({"--retries", std::to_string(retries), "--timeout", "1", "-o", "pack.zip", url}),
+          row.exit)
+          << Err();
+      requests[retries] = server.RequestCount("/pack.zip") - before;
+      EXPECT_EQ(LastLine(Err()), "terravane-dl: " + row.reason) << Err();
+      EXPECT_EQ(Err().find("retrying") != std::string::npos, retries == 1 && row.retried) << Err();
+      if (row.setup != Setup::Held) {
+        EXPECT_FALSE(std::filesystem::exists(dir() / "pack.zip"));
+      }
+    }
+    if (row.setup == Setup::Status || row.setup == Setup::Silent || row.setup == Setup::DiskFull) {
+      EXPECT_GT(requests[0], 0u);
+      EXPECT_EQ(requests[1], row.retried ? 2 * requests[0] : requests[0]);
+    }
+    if (row.setup == Setup::Held) {
+      EXPECT_EQ(requests[0] + requests[1], 0u);  // turned away before any request
+      kill(first, SIGINT);
+      EXPECT_EQ(Wait(first), 130) << Err();
+      std::filesystem::remove(dir() / kPartial);
+      std::filesystem::remove(dir() / kTaskFile);
+    }
+  }
 }
 
 }  // namespace

@@ -43,11 +43,15 @@ TEST(Messages, OwnTextsFollowTheLocale) {
     std::string expected;
   };
   const Case cases[] = {
-      {"C", "--bogus", 1, "terravane-dl: unknown option --bogus\nusage: terravane-dl"},
-      {"zh_CN.UTF-8", "--bogus", 1, Utf8(u8"terravane-dl: 未知选项 --bogus\n用法：terravane-dl")},
-      {"zh_CN.UTF-8", "-j 9 http://127.0.0.1/a", 1, Utf8(u8"-j 的连接数应为 1 到 5，而不是“9”")},
-      {"zh_CN.UTF-8", "--help", 0, Utf8(u8"退出状态：0 完整文件已就位")},
-      {"en_US.UTF-8", "--help", 0, "Exit status: 0 the complete file is in place"},
+      {"C", "--bogus", 2, "terravane-dl: unknown option --bogus\nusage: terravane-dl"},
+      {"zh_CN.UTF-8", "--bogus", 2, Utf8(u8"terravane-dl: 未知选项 --bogus\n用法：terravane-dl")},
+      {"zh_CN.UTF-8", "-j 9 http://127.0.0.1/a", 2, Utf8(u8"-j 的连接数应为 1 到 5，而不是“9”")},
+      {"zh_CN.UTF-8", "--help", 0, Utf8(u8"  4    本地文件出错（磁盘已满、文件过大、没有权限）\n")},
+      {"en_US.UTF-8", "--help", 0,
+       "  4    local file error (disk full, file too large, permission denied)\n"},
+      // A failure's reason line is the program's own text too.
+      {"zh_CN.UTF-8", "--retries 0 http://terravane-test.invalid/a.zip", 1,
+       Utf8(u8"terravane-dl: 无法解析主机名\n")},
       // The version line is the same in every language.
       {"zh_CN.UTF-8", "--version", 0, "terravane-dl "},
   };

@@ -19,7 +19,7 @@ TEST(Options, DefaultsAndEveryOption) {
   Options all;
   ASSERT_TRUE(ParseOptions(
       {"-j", "2", "-b", "64k", "-o", "out.bin", "-r", "http://ref/", "-H", "Cookie: a=b", "-H",
-       "X-Y: 1", "--retries", "0", "--restart", "-q", "http://h/a.zip"},
+       "X-Y: 1", "--retries", "0", "--timeout", "7", "--restart", "-q", "http://h/a.zip"},
       all, error))
       << error;
   EXPECT_EQ(all.threads, 2);
@@ -28,6 +28,7 @@ TEST(Options, DefaultsAndEveryOption) {
   EXPECT_EQ(all.referer, "http://ref/");
   EXPECT_EQ(all.headers, (std::vector<std::string>{"Cookie: a=b", "X-Y: 1"}));
   EXPECT_EQ(all.retries, 0);
+  EXPECT_EQ(all.timeoutSeconds, 7);
   EXPECT_TRUE(all.restart);
   EXPECT_TRUE(all.quiet);
   EXPECT_EQ(all.url, "http://h/a.zip");
@@ -43,6 +44,8 @@ TEST(Options, BadInputGetsAClearError) {
       {"-b", "17m", "http://h/a"},  // more than 16 MiB per read
       {"-b", "12q", "http://h/a"},
       {"--retries", "-1", "http://h/a"},
+      {"--timeout", "0", "http://h/a"},  // seconds 1 to 3600
+      {"--timeout", "3601", "http://h/a"},
       {"-H", "no colon", "http://h/a"},
       {"-H", "X: a\r\nInjected: b", "http://h/a"},
       {"-o"},  // option without its value
