@@ -28,6 +28,10 @@ bool Interrupted(TaskSlot& slot) {
 }
 
 constexpr size_t kReadSlice = 64 * 1024;
+// A slow connection reads in smaller slices, about this long each, so its speed is
+// known soon and it claims little beyond what it has.
+constexpr double kSliceSeconds = 0.05;
+constexpr size_t kMinSlice = 4 * 1024;
 // How long one sample of a connection's speed runs.
 constexpr auto kRateWindow = std::chrono::milliseconds(200);
 using Clock = std::chrono::steady_clock;
@@ -66,7 +70,7 @@ class Worker {
   void Transfer();
   enum class ReadEnd { Done, Stopped, Broken, Failed };
   ReadEnd ReadBlocks(files::File& file, char* buffer);
-  bool FillBlock(char* buffer, std::int64_t at, size_t& got, bool& ended);
+  bool FillBlock(char* buffer, std::int64_t at, size_t& got, bool& ended, bool& openEnd);
   void NoteRate(size_t bytes);
   void Fail(const std::string& message);
   // Ends this worker's share of the task (and, before the fan-out, that of the workers
@@ -393,7 +397,7 @@ void Worker::NoteRate(size_t bytes) {
 // Reads one block in slices, so the connection never buffers a whole block beside ours.
 // Before each slice the piece's end is looked at again and the slice claimed, so another
 // worker may take over everything beyond it. `ended` when the body ended early.
-bool Worker::FillBlock(char* buffer, std::int64_t at, size_t& got, bool& ended) {
+bool Worker::FillBlock(char* buffer, std::int64_t at, size_t& got, bool& ended, bool& openEnd) {
   got = 0;
   ended = false;
   const auto block = static_cast<size_t>(blockSize_);
@@ -402,10 +406,14 @@ bool Worker::FillBlock(char* buffer, std::int64_t at, size_t& got, bool& ended) 
     {
       std::lock_guard lock(slot_.mutex);
       left = piece_->end - (at + static_cast<std::int64_t>(got)) + 1;
+      openEnd = piece_->end == kOpenEnd;
       piece_->rate = rate_;
       if (left <= 0) return true;  // the piece ends here
+      const size_t slice =
+          rate_ > 0 ? std::clamp(static_cast<size_t>(rate_ * kSliceSeconds), kMinSlice, kReadSlice)
+                    : kReadSlice / 4;
       left = std::min<std::int64_t>(
-          {left, static_cast<std::int64_t>(kReadSlice), static_cast<std::int64_t>(block - got)});
+          {left, static_cast<std::int64_t>(slice), static_cast<std::int64_t>(block - got)});
       piece_->claimed = at + static_cast<std::int64_t>(got) + left;
     }
     size_t n = 0;
@@ -426,20 +434,23 @@ Worker::ReadEnd Worker::ReadBlocks(files::File& file, char* buffer) {
     if (Interrupted(slot_)) return ReadEnd::Stopped;
     const std::int64_t at = piece.start + piece.done.load();
     size_t got = 0;
-    bool ended = false;
-    const bool ok = FillBlock(buffer, at, got, ended);
+    bool ended = false, openEnd = false;
+    const bool ok = FillBlock(buffer, at, got, ended, openEnd);
     // A body of unknown length ends where the server ends it.
-    const bool openEnded = ok && ended && piece.end == kOpenEnd;
+    const bool openEnded = ok && ended && openEnd;
     const bool broken = !ok || (ended && !openEnded);
-    if (broken && Interrupted(slot_)) return ReadEnd::Stopped;
-    // What arrived before a break is part of a checked answer: it is kept.
+    // A pause or stop ended the read.
+    const bool stopped = broken && Interrupted(slot_);
+    // What arrived before a break or a pause is part of a checked answer: it is kept.
     if (got > 0 && !WriteOutputFileAt(file, at, buffer, got)) {
+      if (stopped) return ReadEnd::Stopped;
       Fail("线程" + name_ + " 写入文件失败");
       return ReadEnd::Failed;
     }
     // Counted only once the bytes are in the file.
     piece.done.fetch_add(static_cast<std::int64_t>(got));
     slot_.task.downloaded.fetch_add(static_cast<std::int64_t>(got));
+    if (stopped) return ReadEnd::Stopped;
     if (broken) {
       if (ok && got == 0) {
         Notify(TaskStatus::WorkerInfo,

@@ -57,7 +57,8 @@ SegmentRecord* TakeWork(std::deque<SegmentRecord>& pieces, int worker, double ta
     unclaimed += static_cast<double>(left);
     speed += rateOf(p.rate);
     const double time = static_cast<double>(left) / rateOf(p.rate);
-    if (left > kMinSplit && time > longest) {
+    const double room = static_cast<double>(left) - rateOf(p.rate) * kInFlightSeconds;
+    if (left > kMinSplit && room >= static_cast<double>(kMinTake) && time > longest) {
       victim = &p;
       longest = time;
     }

@@ -16,6 +16,9 @@ namespace tv {
 inline constexpr std::int64_t kMinSplit = 1 << 20;
 // The least a worker takes when it splits a piece.
 inline constexpr std::int64_t kMinTake = 512 << 10;
+// No piece is split whose owner fetches its rest within about this time: the server may
+// have sent that much already, and it would come twice.
+inline constexpr double kInFlightSeconds = 1.0;
 
 struct PieceValue {
   std::int64_t start = 0, end = 0, done = 0;
@@ -27,8 +30,9 @@ struct PieceValue {
 // would take longest to finish is split when more than kMinSplit of it is unclaimed: its
 // owner keeps what it can fetch by the time all connections together should be done
 // (half, when two equally fast connections are left), the taker the upper rest, at least
-// kMinTake. `takerRate` is the taker's recent bytes per second (0 when unknown). The
-// piece taken, owned by `worker`, or nullptr when there is nothing worth taking.
+// kMinTake. A piece whose owner fetches its rest within kInFlightSeconds is left alone. `takerRate`
+// is the taker's recent bytes per second (0 when unknown). The piece taken, owned by `worker`, or
+// nullptr when there is nothing worth taking.
 SegmentRecord* TakeWork(std::deque<SegmentRecord>& pieces, int worker, double takerRate);
 
 // The pieces in file order, each finished piece merged with the next one of the same
