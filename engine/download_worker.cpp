@@ -10,6 +10,7 @@
 #include "common/text_routines.h"
 #include "engine/output_file.h"
 #include "engine/partition.h"
+#include "engine/range_table.h"
 #include "engine/segment_connection.h"
 #include "engine/task_paths.h"
 #include "engine/task_table.h"
@@ -27,6 +28,13 @@ bool Interrupted(TaskSlot& slot) {
 }
 
 constexpr size_t kReadSlice = 64 * 1024;
+// A slow connection reads in smaller slices, about this long each, so its speed is
+// known soon and it claims little beyond what it has.
+constexpr double kSliceSeconds = 0.05;
+constexpr size_t kMinSlice = 4 * 1024;
+// How long one sample of a connection's speed runs.
+constexpr auto kRateWindow = std::chrono::milliseconds(200);
+using Clock = std::chrono::steady_clock;
 
 class Worker {
  public:
@@ -39,18 +47,31 @@ class Worker {
   bool SizePhase();
   bool EndIfInterrupted();
   bool Connect();
-  // Opens the connection and asks for the rest of the range, again after a wait while
-  // the server is busy or unreachable. False when the worker must end: failed (the state
-  // and message are set) or interrupted.
-  bool OpenRange(int& attempt);
-  // Waits before another attempt; false when the attempts are used up or the task is
-  // interrupted. The count starts again whenever the task gained bytes meanwhile.
+  // Gets the worker a piece and a checked answer for it: the piece it holds, else one
+  // given back by another worker or part of another's (TakeWork). False when the worker
+  // must end: nothing is left to take, it was turned away while others work, the task
+  // failed (the state and message are set) or is interrupted.
+  bool Acquire(int& attempt);
+  enum class Answer { Ok, PieceDone, Busy, Failed };
+  Answer RequestPiece();
+  // After a break or a refusal: the piece is free for the others while this worker
+  // waits. False when the worker must end (its retries are used up, the piece is then
+  // left to the others or the task fails).
+  bool Retry(int& attempt);
   bool WaitToRetry(int& attempt);
+  // Takes a piece from the shared table; false (and no longer engaged) when none is left.
+  bool TakeWork();
+  // Leaves the piece to the others; the caller goes on looking for work.
+  void GiveBack();
+  // When another worker is engaged, leaves the piece and the task to it: true, and the
+  // worker ends without a failure.
+  bool LeaveToOthers();
   void FanOut();
   void Transfer();
   enum class ReadEnd { Done, Stopped, Broken, Failed };
-  ReadEnd ReadBlocks(files::File& file);
-  bool FillBlock(char* buffer, size_t want, size_t& got);
+  ReadEnd ReadBlocks(files::File& file, char* buffer);
+  bool FillBlock(char* buffer, std::int64_t at, size_t& got, bool& ended, bool& openEnd);
+  void NoteRate(size_t bytes);
   void Fail(const std::string& message);
   // Ends this worker's share of the task (and, before the fan-out, that of the workers
   // it has not started); the one that brings the count to zero finishes the task.
@@ -65,8 +86,15 @@ class Worker {
   int unstarted_ = 0;  // workers 2..N that worker 1 has yet to start
   bool fannedOut_ = false;
   SegmentConnection connection_;
-  std::int64_t start_ = 0, end_ = 0;
   std::int32_t blockSize_ = 0;
+  // The piece this worker fetches (nullptr between pieces) and the last one it had.
+  // Pieces stay where they are in the deque; their fields are read under the mutex.
+  SegmentRecord* piece_ = nullptr;
+  SegmentRecord* last_ = nullptr;
+  bool engaged_ = false;  // counted in the task's `engaged`
+  double rate_ = 0;       // bytes per second of this worker's connections
+  Clock::time_point windowStart_{};
+  size_t windowBytes_ = 0;
 };
 
 void Worker::Run() {
@@ -74,17 +102,13 @@ void Worker::Run() {
   if (slot_.stopRequested.load()) return;
   if (index_ == 1 && !SizePhase()) return;
   if (slot_.stopRequested.load()) return;
-  if (slot_.task.liveWorkers.load() == 0) {
-    PartitionSegments(id_);
-    unstarted_ = slot_.task.liveWorkers.load() - 1;
-  }
+  if (slot_.task.liveWorkers.load() == 0) unstarted_ = PartitionSegments(id_) - 1;
   {
     std::lock_guard lock(slot_.mutex);
-    if (index_ > static_cast<int>(slot_.task.segments.size())) return;
-    const SegmentRecord& segment = slot_.task.segments[index_ - 1];
-    start_ = segment.start;
-    end_ = segment.end;
     blockSize_ = EffectiveBlockSize(slot_.request.blockSize);
+    for (auto& piece : slot_.task.segments) {
+      if (piece.owner == index_) piece_ = last_ = &piece;
+    }
   }
   if (!Connect()) return;
   if (index_ == 1) FanOut();
@@ -154,43 +178,75 @@ bool Worker::EndIfInterrupted() {
 }
 
 bool Worker::Connect() {
-  const SegmentRecord& segment = slot_.task.segments[index_ - 1];
+  // A worker whose pieces are all finished needs no request.
+  if (piece_) {
+    int attempt = 0;
+    if (!Acquire(attempt)) {
+      EndShare();
+      return false;
+    }
+    Notify(TaskStatus::Progress, "请求数据成功，线程ID：" + name_);
+  }
   std::int32_t zero = 0;
-  if (start_ + segment.done.load() > end_) {  // a finished segment needs no request
-    slot_.task.startTime.compare_exchange_strong(zero, EngineClock());
-    return true;
-  }
-  int attempt = 0;
-  if (!OpenRange(attempt)) {
-    EndShare();
-    return false;
-  }
-  Notify(TaskStatus::Progress, "请求数据成功，线程ID：" + name_);
   slot_.task.startTime.compare_exchange_strong(zero, EngineClock());
   return true;
 }
 
-bool Worker::OpenRange(int& attempt) {
-  const SegmentRecord& segment = slot_.task.segments[index_ - 1];
+bool Worker::Acquire(int& attempt) {
   for (;;) {
-    const std::int64_t from = start_ + segment.done.load();
-    if (!OpenSegmentConnection(id_, connection_)) {
-      Notify(TaskStatus::Error, "请求连接失败，线程ID：" + name_);
-      return false;
+    if (Interrupted(slot_)) return false;
+    if (!piece_ && !TakeWork()) return false;
+    const Answer answer = RequestPiece();
+    if (answer == Answer::Ok) return true;
+    if (answer == Answer::Failed) return false;
+    if (answer == Answer::PieceDone) {
+      GiveBack();
+      continue;
     }
-    Notify(TaskStatus::Progress, "请求连接成功，正在请求数据，线程ID：" + name_);
-    const RangeResult result =
-        slot_.streaming.load()
-            ? SendWholeRequest(connection_, id_, end_ == kOpenEnd ? -1 : end_ + 1)
-            : SendRangeRequest(connection_, id_, index_, from, end_);
-    if (result == RangeResult::Ok) return true;
-    CloseSegmentConnection(connection_);
-    if (result == RangeResult::Busy && WaitToRetry(attempt)) continue;
-    if (result != RangeResult::Changed && !Interrupted(slot_)) {
-      Fail("请求数据失败，线程ID：" + name_);
-    }
-    return false;
+    // A server that limits connections per client gets one fewer while others work.
+    if (!engaged_ && LeaveToOthers()) return false;
+    if (!Retry(attempt)) return false;
   }
+}
+
+Worker::Answer Worker::RequestPiece() {
+  std::int64_t from, to;
+  {
+    std::lock_guard lock(slot_.mutex);
+    from = piece_->start + piece_->done.load();
+    to = piece_->end;
+    piece_->claimed = from;
+  }
+  if (from > to) return Answer::PieceDone;  // taken over while this worker waited
+  if (!OpenSegmentConnection(id_, connection_)) {
+    Notify(TaskStatus::Error, "请求连接失败，线程ID：" + name_);
+    return Answer::Failed;
+  }
+  Notify(TaskStatus::Progress, "请求连接成功，正在请求数据，线程ID：" + name_);
+  const RangeResult result = slot_.streaming.load()
+                                 ? SendWholeRequest(connection_, id_, to == kOpenEnd ? -1 : to + 1)
+                                 : SendRangeRequest(connection_, id_, index_, from, to);
+  if (result == RangeResult::Ok) {
+    std::lock_guard lock(slot_.mutex);
+    if (!engaged_) ++slot_.task.engaged;
+    engaged_ = true;
+    windowStart_ = Clock::now();
+    windowBytes_ = 0;
+    return Answer::Ok;
+  }
+  CloseSegmentConnection(connection_);
+  if (result == RangeResult::Busy) return Answer::Busy;
+  if (result != RangeResult::Changed && !Interrupted(slot_)) {
+    Fail("请求数据失败，线程ID：" + name_);
+  }
+  return Answer::Failed;
+}
+
+bool Worker::Retry(int& attempt) {
+  GiveBack();
+  if (WaitToRetry(attempt)) return true;
+  if (!Interrupted(slot_) && !LeaveToOthers()) Fail("请求数据失败，线程ID：" + name_);
+  return false;
 }
 
 bool Worker::WaitToRetry(int& attempt) {
@@ -211,6 +267,54 @@ bool Worker::WaitToRetry(int& attempt) {
   }
   if (slot_.task.downloaded.load() > before) attempt = 0;
   return !Interrupted(slot_);
+}
+
+bool Worker::TakeWork() {
+  SegmentRecord* taken = nullptr;
+  {
+    std::lock_guard lock(slot_.mutex);
+    const bool failed = slot_.task.state.load() == StateValue(TaskState::Failed);
+    if (!Interrupted(slot_) && !failed) {
+      // Its own piece first, when nobody took it meanwhile.
+      if (last_ && last_->owner == 0 && !last_->complete()) {
+        taken = last_;
+        taken->owner = index_;
+        taken->claimed = taken->start + taken->done.load();
+      } else if (!slot_.streaming.load()) {
+        taken = tv::TakeWork(slot_.task.segments, index_, rate_);
+      }
+    }
+    if (!taken) {
+      if (engaged_) --slot_.task.engaged;
+      engaged_ = false;
+      return false;
+    }
+    if (taken != last_) taken->rate = 0;
+    piece_ = last_ = taken;
+  }
+  return true;
+}
+
+void Worker::GiveBack() {
+  std::lock_guard lock(slot_.mutex);
+  if (piece_) {
+    piece_->owner = 0;
+    piece_->rate = 0;
+  }
+  piece_ = nullptr;
+}
+
+bool Worker::LeaveToOthers() {
+  {
+    std::lock_guard lock(slot_.mutex);
+    if (slot_.task.engaged - (engaged_ ? 1 : 0) <= 0) return false;
+    if (piece_) piece_->owner = 0;
+    piece_ = nullptr;
+    if (engaged_) --slot_.task.engaged;
+    engaged_ = false;
+  }
+  Notify(TaskStatus::WorkerInfo, "线程" + name_ + " 未能连接,其余部分由其他线程下载");
+  return true;
 }
 
 void Worker::FanOut() {
@@ -238,75 +342,121 @@ void Worker::FanOut() {
 }
 
 void Worker::Transfer() {
-  SegmentRecord& segment = slot_.task.segments[index_ - 1];
-  const std::int64_t length = end_ - start_ + 1;
-  if (segment.done.load() >= length) {
-    Notify(TaskStatus::WorkerInfo,
-           "线程" + name_ + " 下载完成，已下载大小：" + std::to_string(segment.done.load()));
-    EndShare();
-    return;
-  }
   files::File file;
-  std::string path;
-  {
-    std::lock_guard lock(slot_.mutex);
-    path = slot_.request.localPath;
-  }
+  const std::string path = TaskLocalPath(id_);
   if (!OpenOutputFile(path, file)) {
     RecordFailure(id_, FailureCause::LocalFile(files::LastError(), path));
     Fail("线程" + name_ + " 打开文件失败：" + path);
-  } else {
-    // A connection that breaks is opened again for the rest of the range; bytes it
-    // brought before the break are already written and counted.
-    int attempt = 0;
-    for (;;) {
-      const std::int64_t before = segment.done.load();
-      if (ReadBlocks(file) != ReadEnd::Broken) break;
-      if (segment.done.load() > before) attempt = 0;
-      CloseSegmentConnection(connection_);
-      if (!WaitToRetry(attempt) || !OpenRange(attempt)) break;
-    }
-    CloseOutputFile(file);
+    EndShare();
+    return;
   }
+  std::unique_ptr<char[]> buffer(new char[blockSize_]);
+  int attempt = 0;
+  for (;;) {
+    if (!piece_) {
+      // Out of work: take over what another worker has not yet fetched.
+      if (!TakeWork()) break;
+      std::int64_t from, to;
+      {
+        std::lock_guard lock(slot_.mutex);
+        from = piece_->start + piece_->done.load();
+        to = piece_->end;
+      }
+      Notify(TaskStatus::WorkerInfo,
+             "线程" + name_ + " 接手下载范围：" + std::to_string(from) + "-" + std::to_string(to));
+      if (!Acquire(attempt)) break;
+    }
+    const std::int64_t before = piece_->done.load();
+    const ReadEnd end = ReadBlocks(file, buffer.get());
+    // A request that reached beyond a piece whose end moved down is cut here.
+    CloseSegmentConnection(connection_);
+    if (end == ReadEnd::Done) {
+      Notify(TaskStatus::WorkerInfo,
+             "线程" + name_ + " 下载完成，已下载大小：" + std::to_string(piece_->done.load()));
+      GiveBack();
+      attempt = 0;
+      continue;
+    }
+    if (end != ReadEnd::Broken) break;
+    // A connection that breaks is opened again for the rest of the piece; bytes it
+    // brought before the break are already written and counted.
+    if (piece_->done.load() > before) attempt = 0;
+    if (!Retry(attempt) || !Acquire(attempt)) break;
+  }
+  CloseOutputFile(file);
   CloseSegmentConnection(connection_);
   EndShare();
 }
 
+void Worker::NoteRate(size_t bytes) {
+  windowBytes_ += bytes;
+  const auto now = Clock::now();
+  if (now - windowStart_ < kRateWindow) return;
+  const double sample =
+      static_cast<double>(windowBytes_) / std::chrono::duration<double>(now - windowStart_).count();
+  rate_ = rate_ > 0 ? (rate_ + sample) / 2 : sample;
+  windowStart_ = now;
+  windowBytes_ = 0;
+}
+
 // Reads one block in slices, so the connection never buffers a whole block beside ours.
-bool Worker::FillBlock(char* buffer, size_t want, size_t& got) {
+// Before each slice the piece's end is looked at again and the slice claimed, so another
+// worker may take over everything beyond it. `ended` when the body ended early.
+bool Worker::FillBlock(char* buffer, std::int64_t at, size_t& got, bool& ended, bool& openEnd) {
   got = 0;
-  while (got < want) {
+  ended = false;
+  const auto block = static_cast<size_t>(blockSize_);
+  while (got < block) {
+    std::int64_t left;
+    {
+      std::lock_guard lock(slot_.mutex);
+      left = piece_->end - (at + static_cast<std::int64_t>(got)) + 1;
+      openEnd = piece_->end == kOpenEnd;
+      piece_->rate = rate_;
+      if (left <= 0) return true;  // the piece ends here
+      const size_t slice =
+          rate_ > 0 ? std::clamp(static_cast<size_t>(rate_ * kSliceSeconds), kMinSlice, kReadSlice)
+                    : kReadSlice / 4;
+      left = std::min<std::int64_t>(
+          {left, static_cast<std::int64_t>(slice), static_cast<std::int64_t>(block - got)});
+      piece_->claimed = at + static_cast<std::int64_t>(got) + left;
+    }
     size_t n = 0;
-    if (!connection_.request->Read(buffer + got, std::min(kReadSlice, want - got), n)) return false;
-    if (n == 0) return true;  // the answer ended early
+    if (!connection_.request->Read(buffer + got, static_cast<size_t>(left), n)) return false;
+    if (n == 0) {
+      ended = true;
+      return true;
+    }
     got += n;
+    NoteRate(n);
   }
   return true;
 }
 
-Worker::ReadEnd Worker::ReadBlocks(files::File& file) {
-  SegmentRecord& segment = slot_.task.segments[index_ - 1];
-  const std::int64_t length = end_ - start_ + 1;
-  std::unique_ptr<char[]> buffer(new char[blockSize_]);
+Worker::ReadEnd Worker::ReadBlocks(files::File& file, char* buffer) {
+  SegmentRecord& piece = *piece_;
   for (;;) {
     if (Interrupted(slot_)) return ReadEnd::Stopped;
-    const std::int64_t done = segment.done.load();
-    const size_t want = static_cast<size_t>(std::min<std::int64_t>(blockSize_, length - done));
+    const std::int64_t at = piece.start + piece.done.load();
     size_t got = 0;
-    const bool ok = FillBlock(buffer.get(), want, got);
+    bool ended = false, openEnd = false;
+    const bool ok = FillBlock(buffer, at, got, ended, openEnd);
     // A body of unknown length ends where the server ends it.
-    const bool openEnded = end_ == kOpenEnd && ok && got < want;
-    const bool broken = (!ok || got != want) && !openEnded;
-    if (broken && Interrupted(slot_)) return ReadEnd::Stopped;
-    // What arrived before a break is part of a checked answer: it is kept.
-    if (got > 0 && !WriteOutputFileAt(file, start_ + done, buffer.get(), got)) {
+    const bool openEnded = ok && ended && openEnd;
+    const bool broken = !ok || (ended && !openEnded);
+    // A pause or stop ended the read.
+    const bool stopped = broken && Interrupted(slot_);
+    // What arrived before a break or a pause is part of a checked answer: it is kept.
+    if (got > 0 && !WriteOutputFileAt(file, at, buffer, got)) {
+      if (stopped) return ReadEnd::Stopped;
       RecordFailure(id_, FailureCause::LocalFile(files::LastError(), TaskLocalPath(id_)));
       Fail("线程" + name_ + " 写入文件失败");
       return ReadEnd::Failed;
     }
     // Counted only once the bytes are in the file.
-    segment.done.fetch_add(static_cast<std::int64_t>(got));
+    piece.done.fetch_add(static_cast<std::int64_t>(got));
     slot_.task.downloaded.fetch_add(static_cast<std::int64_t>(got));
+    if (stopped) return ReadEnd::Stopped;
     if (broken) {
       RecordFailure(id_, FailureCause::Network(ok ? inet::Failure::Reset
                                                   : connection_.request->LastFailure()));
@@ -323,21 +473,16 @@ Worker::ReadEnd Worker::ReadBlocks(files::File& file) {
       return ReadEnd::Broken;
     }
     if (openEnded) {
-      const std::int64_t total = done + static_cast<std::int64_t>(got);
+      const std::int64_t total = piece.done.load();
       {
         std::lock_guard lock(slot_.mutex);
-        segment.end = total - 1;
+        piece.end = total - 1;
       }
       slot_.task.fileSize = total;
-      Notify(TaskStatus::WorkerInfo,
-             "线程" + name_ + " 下载完成，已下载大小：" + std::to_string(total));
       return ReadEnd::Done;
     }
-    if (done + static_cast<std::int64_t>(got) >= length) {
-      Notify(TaskStatus::WorkerInfo,
-             "线程" + name_ + " 下载完成，已下载大小：" + std::to_string(segment.done.load()));
-      return ReadEnd::Done;
-    }
+    std::lock_guard lock(slot_.mutex);
+    if (piece.complete()) return ReadEnd::Done;
   }
 }
 
@@ -347,6 +492,13 @@ void Worker::Fail(const std::string& message) {
 }
 
 void Worker::EndShare() {
+  {
+    std::lock_guard lock(slot_.mutex);
+    if (piece_) piece_->owner = 0;
+    piece_ = nullptr;
+    if (engaged_) --slot_.task.engaged;
+    engaged_ = false;
+  }
   const int share = 1 + unstarted_;
   unstarted_ = 0;
   if (slot_.task.liveWorkers.fetch_sub(share) == share) onEnd_(id_, WorkerEnd::ShareEnded);

@@ -30,40 +30,43 @@ std::vector<ByteRange> PartitionRanges(std::int64_t fileSize, int workers) {
   return ranges;
 }
 
-int ChooseWorkerCount(TaskId id) {
+int PartitionSegments(TaskId id) {
   TaskSlot* slot = FindSlot(id);
   if (!slot) return 0;
-  int n;
+  int workers = 1;
   {
     std::lock_guard lock(slot->mutex);
-    n = slot->streaming.load()
-            ? 1
-            : ChooseWorkerCount(slot->task.fileSize.load(), slot->request.threadCount);
+    const std::int64_t fileSize = slot->task.fileSize.load();
+    const int n =
+        slot->streaming.load() ? 1 : ChooseWorkerCount(fileSize, slot->request.threadCount);
     slot->request.threadCount = static_cast<std::uint8_t>(n);
+    auto& pieces = slot->task.segments;
+    if (!slot->task.layoutReady || slot->streaming.load()) {
+      pieces.clear();
+      if (fileSize < 0) {  // a length nobody named: the one piece ends where the body does
+        pieces.emplace_back(0, kOpenEnd);
+      } else {
+        for (const auto& r : PartitionRanges(fileSize, n)) pieces.emplace_back(r.start, r.end);
+      }
+    }
+    slot->task.layoutReady = true;
+    slot->task.engaged = 0;
+    // Workers take the unfinished pieces in file order; the rest wait to be taken over.
+    std::vector<SegmentRecord*> open;
+    for (auto& p : pieces) {
+      p.owner = 0;
+      p.rate = 0;
+      p.claimed = p.start + p.done.load();
+      if (!p.complete()) open.push_back(&p);
+    }
+    std::sort(open.begin(), open.end(),
+              [](const SegmentRecord* a, const SegmentRecord* b) { return a->start < b->start; });
+    workers = std::max(1, std::min<int>(n, static_cast<int>(open.size())));
+    for (int k = 0; k < workers && k < static_cast<int>(open.size()); ++k) open[k]->owner = k + 1;
   }
-  slot->task.liveWorkers = n;
-  NotifyStatus(id, TaskStatus::WorkerInfo, "分配线程数量：" + std::to_string(n));
-  return n;
-}
-
-void PartitionSegments(TaskId id) {
-  TaskSlot* slot = FindSlot(id);
-  if (!slot) return;
-  const int n = ChooseWorkerCount(id);
-  std::lock_guard lock(slot->mutex);
-  auto& segments = slot->task.segments;
-  segments.resize(n);
-  const std::int64_t fileSize = slot->task.fileSize.load();
-  if (fileSize < 0) {  // a length nobody named: the one segment ends where the body does
-    segments[0].start = 0;
-    segments[0].end = kOpenEnd;
-    return;
-  }
-  const auto ranges = PartitionRanges(fileSize, n);
-  for (int i = 0; i < n; ++i) {
-    segments[i].start = ranges[i].start;
-    segments[i].end = ranges[i].end;
-  }
+  slot->task.liveWorkers = workers;
+  NotifyStatus(id, TaskStatus::WorkerInfo, "分配线程数量：" + std::to_string(workers));
+  return workers;
 }
 
 }  // namespace tv

@@ -20,11 +20,13 @@ int ChooseWorkerCount(std::int64_t fileSize, int requested);
 // N ranges of fileSize / N bytes each; the last one also takes the remainder.
 std::vector<ByteRange> PartitionRanges(std::int64_t fileSize, int workers);
 
-// On the task table: sets the task's thread count and live-worker count to the chosen
-// N (notifying 7 "分配线程数量：" + N) and lays out N segments, keeping every `done`.
-int ChooseWorkerCount(TaskId id);
 // The end of the single segment of a body whose length is not known before it ends.
 inline constexpr std::int64_t kOpenEnd = INT64_MAX - 1;
-void PartitionSegments(TaskId id);
+// On the task table: the thread count becomes N, the count the size gives. The pieces are
+// the N ranges, unless the task file already laid the file out (the pieces are then
+// kept as read). Every unfinished piece up to N gets a worker, the first one worker 1;
+// the live-worker count becomes that number of workers, which is notified as
+// 7 "分配线程数量：" + count. The number of workers.
+int PartitionSegments(TaskId id);
 
 }  // namespace tv

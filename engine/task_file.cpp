@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "common/text_routines.h"
 #include "engine/config_cipher.h"
 #include "engine/partition.h"
+#include "engine/range_table.h"
 #include "engine/task_paths.h"
 #include "engine/task_table.h"
 #include "platform/files.h"
@@ -23,16 +25,42 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
+constexpr const char* kPiecesKey = "Pieces";
+constexpr const char* kPieceKey = "Piece";
+// More pieces than rebalancing can make of any file: a count beyond it is damage.
+constexpr std::int64_t kMaxPieces = 100000;
+
 constexpr const char* kFriendlyHint = "请不要更改本配置文件中的任意位置，否则可能造成不能断点续传";
 
 struct TaskSnapshot {
   DownloadRequest request;
   std::string etag;
   std::string lastModified;
-  std::vector<std::int64_t> done;
+  std::vector<std::int64_t> done;  // per original range, contiguous from its start
+  std::vector<PieceValue> pieces;  // the finer layout; empty when there is none
   std::int32_t elapsed = 0, startTime = 0;
   std::int64_t fileSize = 0, downloaded = 0;
 };
+
+// The Thread values and the pieces of a task's layout. Pieces split off by other workers
+// count in their original range only as far as the range is done from its start, so a
+// reader that knows only the Thread values fetches such a piece again rather than miss
+// it.
+void SnapshotLayout(const TaskSlot& slot, TaskSnapshot& s) {
+  const auto& segments = slot.task.segments;
+  if (slot.task.layoutReady && s.fileSize >= 0) {
+    const auto ranges = PartitionRanges(s.fileSize, s.request.threadCount);
+    auto pieces = CompactPieces(segments, ranges);
+    if (PiecesFit(pieces, ranges)) {
+      s.done = ContiguousDone(pieces, ranges);
+      s.pieces = std::move(pieces);
+      return;
+    }
+  }
+  for (int i = 0; i < s.request.threadCount; ++i) {
+    s.done.push_back(i < static_cast<int>(segments.size()) ? segments[i].done.load() : 0);
+  }
+}
 
 // Counters are taken before the data is flushed, so every byte they count is on disk.
 TaskSnapshot TakeSnapshot(TaskSlot& slot) {
@@ -41,14 +69,11 @@ TaskSnapshot TakeSnapshot(TaskSlot& slot) {
   s.request = slot.request;
   s.etag = slot.etag;
   s.lastModified = slot.lastModified;
-  for (int i = 0; i < s.request.threadCount; ++i) {
-    const auto& segments = slot.task.segments;
-    s.done.push_back(i < static_cast<int>(segments.size()) ? segments[i].done.load() : 0);
-  }
   s.elapsed = slot.task.elapsed.load();
   s.startTime = slot.task.startTime.load();
   s.fileSize = slot.task.fileSize.load();
   s.downloaded = slot.task.downloaded.load();
+  SnapshotLayout(slot, s);
   return s;
 }
 
@@ -73,6 +98,17 @@ bool WriteSnapshot(const std::string& name, const TaskSnapshot& s) {
                   {"AlreadySize", std::to_string(s.downloaded)}};
   for (size_t i = 0; i < s.done.size(); ++i) {
     info.emplace_back("Thread" + std::to_string(i + 1), std::to_string(s.done[i]));
+  }
+  // Keys of our own: the finer layout that rebalancing leaves, read only when it agrees
+  // with the Thread values above.
+  if (!s.pieces.empty()) {
+    info.emplace_back(kPiecesKey, std::to_string(s.pieces.size()));
+    for (size_t i = 0; i < s.pieces.size(); ++i) {
+      const PieceValue& p = s.pieces[i];
+      info.emplace_back(
+          kPieceKey + std::to_string(i + 1),
+          std::to_string(p.start) + "," + std::to_string(p.end) + "," + std::to_string(p.done));
+    }
   }
   // The version of the resource the partial file holds, for If-Range on a resume.
   info.emplace_back("ETag", s.etag);
@@ -103,20 +139,68 @@ std::string RefreshShareLinkUrl(const std::string& name, const std::string& url,
 // Whether the loaded values describe a download that can be continued without
 // splicing wrong bytes: the counts must be the ones the partition gives for this size,
 // every progress value must fit its range, and the partial file must have the size.
-bool LoadedTaskFits(TaskSlot& slot) {
+bool LoadedTaskFits(TaskSlot& slot, const std::vector<std::int64_t>& threadDone) {
   const std::int64_t fileSize = slot.task.fileSize.load();
   const int n = slot.request.threadCount;
   if (n < 1 || n > 5 || ChooseWorkerCount(fileSize, n) != n) return false;
   const auto ranges = PartitionRanges(fileSize, n);
-  std::int64_t sum = 0;
   for (int i = 0; i < n; ++i) {
-    const std::int64_t done = slot.task.segments[i].done.load();
-    if (done < 0 || done > ranges[i].end - ranges[i].start + 1) return false;
-    sum += done;
+    if (threadDone[i] < 0 || threadDone[i] > ranges[i].end - ranges[i].start + 1) return false;
   }
-  if (files::FileSize(slot.request.localPath) != fileSize) return false;
+  return files::FileSize(slot.request.localPath) == fileSize;
+}
+
+// "start,end,done" into its numbers; false for anything else.
+bool ParsePiece(const std::string& text, PieceValue& piece) {
+  std::int64_t* fields[] = {&piece.start, &piece.end, &piece.done};
+  const char* at = text.data();
+  const char* end = text.data() + text.size();
+  for (size_t i = 0; i < 3; ++i) {
+    auto [next, ec] = std::from_chars(at, end, *fields[i]);
+    if (ec != std::errc() || next == at) return false;
+    at = next;
+    if (i < 2) {
+      if (at == end || *at != ',') return false;
+      ++at;
+    }
+  }
+  return at == end;
+}
+
+// The finer layout of the task file, when it is whole, covers the file and agrees with
+// the Thread values; empty otherwise.
+std::vector<PieceValue> ReadPieces(const profile::Snapshot& file,
+                                   const std::vector<ByteRange>& ranges,
+                                   const std::vector<std::int64_t>& threadDone) {
+  const std::int64_t count = TaskFileNumber(file.Read("Info", kPiecesKey, "0"));
+  if (count < 1 || count > kMaxPieces) return {};
+  std::vector<PieceValue> pieces(static_cast<size_t>(count));
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (!ParsePiece(file.Read("Info", kPieceKey + std::to_string(i + 1), ""), pieces[i])) return {};
+  }
+  if (!PiecesFit(pieces, ranges) || ContiguousDone(pieces, ranges) != threadDone) return {};
+  return pieces;
+}
+
+// Lays the task out as the file describes it: the finer layout when it can be trusted,
+// else the original ranges with their Thread values.
+void LoadLayout(TaskSlot& slot, const profile::Snapshot& file,
+                const std::vector<std::int64_t>& threadDone) {
+  const auto ranges = PartitionRanges(slot.task.fileSize.load(), slot.request.threadCount);
+  std::vector<PieceValue> pieces = ReadPieces(file, ranges, threadDone);
+  if (pieces.empty()) {
+    for (size_t i = 0; i < ranges.size(); ++i)
+      pieces.push_back({ranges[i].start, ranges[i].end, threadDone[i]});
+  }
+  auto& segments = slot.task.segments;
+  segments.clear();
+  std::int64_t sum = 0;
+  for (const auto& p : pieces) {
+    segments.emplace_back(p.start, p.end, p.done);
+    sum += p.done;
+  }
   slot.task.downloaded = sum;
-  return true;
+  slot.task.layoutReady = true;
 }
 
 }  // namespace
@@ -189,13 +273,17 @@ bool ReadTaskFile(const std::string& fileName, TaskId id) {
   task.downloaded = number("Info", "AlreadySize", "-1");
   slot->etag = file.Read("Info", "ETag", "");
   slot->lastModified = file.Read("Info", "LastModified", "");
-  task.segments = std::vector<SegmentRecord>(request.threadCount);
+  std::vector<std::int64_t> threadDone;
+  task.segments.clear();
   for (int i = 0; i < request.threadCount; ++i) {
-    task.segments[i].done = number("Info", "Thread" + std::to_string(i + 1), "0");
+    threadDone.push_back(number("Info", "Thread" + std::to_string(i + 1), "0"));
+    task.segments.emplace_back(0, 0, threadDone.back());
   }
   if (task.fileSize.load() < 1 || request.url.size() < 10 || !PathExists(request.localPath))
     return false;
-  return LoadedTaskFits(*slot);
+  if (!LoadedTaskFits(*slot, threadDone)) return false;
+  LoadLayout(*slot, file, threadDone);
+  return true;
 }
 
 }  // namespace tv

@@ -1,5 +1,8 @@
 // The task file beside a running download's partial file: the request, the counters and
 // one progress value per worker, in INI layout, so a download can be taken up again.
+// Info/Thread1..N count, for each original range, the bytes done contiguously from its
+// start; Info/Pieces and Info/Piece1..M ("start,end,done") describe the finer layout
+// that rebalancing leaves, and are read only when they agree with the Thread values.
 #pragma once
 
 #include <cstdint>

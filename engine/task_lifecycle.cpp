@@ -90,7 +90,10 @@ void RestartChanged(TaskId id, TaskSlot& slot) {
     return;
   }
   NotifyStatus(id, TaskStatus::Progress, "服务器上的文件已更改,重新开始下载...");
-  slot.task.ResetCounters();
+  {
+    std::lock_guard lock(slot.mutex);
+    slot.task.ResetCounters();
+  }
   slot.probeCancel.Reset();
   // A pause that came meanwhile stands; the discarded files leave nothing to save.
   std::int32_t state = slot.task.state.load();

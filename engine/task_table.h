@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,24 +23,37 @@ namespace inet {
 class Request;
 }
 
+// One piece of a task's file: at first one per worker; a worker that runs out of work
+// splits off the upper part of another's piece as a new one. Every field but `done` is
+// guarded by the slot's mutex; `end` may move down while the owner reads.
 struct SegmentRecord {
   std::int64_t start = 0;
   std::int64_t end = 0;               // inclusive
-  std::atomic<std::int64_t> done{0};  // bytes of this segment on disk; only its worker adds
+  std::atomic<std::int64_t> done{0};  // bytes from `start` on disk; only the owner adds
+  int owner = 0;                      // the worker fetching it; 0 for none
+  std::int64_t claimed = 0;           // the owner reads below this offset whatever happens to `end`
+  double rate = 0;                    // the owner's recent bytes per second; 0 while unknown
 
   SegmentRecord() = default;
-  SegmentRecord(const SegmentRecord& other)
-      : start(other.start), end(other.end), done(other.done.load()) {}
+  SegmentRecord(std::int64_t s, std::int64_t e, std::int64_t d = 0) : start(s), end(e), done(d) {}
+  SegmentRecord(const SegmentRecord& other) { *this = other; }
   SegmentRecord& operator=(const SegmentRecord& other) {
     start = other.start;
     end = other.end;
     done = other.done.load();
+    owner = other.owner;
+    claimed = other.claimed;
+    rate = other.rate;
     return *this;
   }
+  std::int64_t length() const { return end - start + 1; }
+  bool complete() const { return done.load() >= length(); }
 };
 
 struct TaskRecord {
-  std::vector<SegmentRecord> segments;     // layout guarded by the slot's mutex
+  // Layout guarded by the slot's mutex; a deque, so a worker's piece stays where it is
+  // while others are split off.
+  std::deque<SegmentRecord> segments;
   std::atomic<std::int32_t> state{0};      // a TaskState value
   std::vector<std::thread> threadHandles;  // guarded by the slot's mutex
   std::atomic<std::int32_t> liveWorkers{0};
@@ -47,6 +61,11 @@ struct TaskRecord {
   std::atomic<std::int32_t> elapsed{0};
   std::atomic<std::int64_t> fileSize{0};
   std::atomic<std::int64_t> downloaded{0};
+  // `segments` already lay out the whole file (read from the task file), so the
+  // partition keeps them. Guarded by the slot's mutex.
+  bool layoutReady = false;
+  // Workers that had a checked answer and have not ended; guarded by the slot's mutex.
+  int engaged = 0;
 
   // The counters of one run, back to a run that has not begun.
   void ResetCounters() {
@@ -55,11 +74,14 @@ struct TaskRecord {
     fileSize = 0;
     downloaded = 0;
     liveWorkers = 0;
+    layoutReady = false;
+    engaged = 0;
   }
   // Nothing on disk counts any more. The caller holds the slot's mutex.
   void ForgetProgress() {
     for (auto& segment : segments) segment.done = 0;
     downloaded = 0;
+    layoutReady = false;
   }
 };
 

@@ -7,8 +7,9 @@ their ratios and each tool's peak RSS are printed.
       aria2c -x5 -s5 -k1M --file-allocation=falloc, curl (one connection)
   (b) unthrottled server, 512 MiB: the same three, with CPU seconds per GiB
   (c) peak RSS of every tool in every scenario
-  (s) one slow range, 64 MiB: a request whose range starts at byte 0 gets 256 KiB/s, every
-      other one 4 MiB/s (limit_rate from a map on $http_range); terravane-dl and aria2c
+  (s) one slow range, 64 MiB: a request whose range starts at byte 0, or that asks for the
+      whole body, gets 256 KiB/s, every other one 4 MiB/s (limit_rate from a map on
+      $http_range); terravane-dl and aria2c
   (l) two connections per client (limit_conn, 503 beyond), 2 MiB/s each, 64 MiB;
       terravane-dl and aria2c; terravane-dl must print no failure message
   Latency and loss are left out: this kernel has no netem, and a user-space relay between
@@ -66,8 +67,10 @@ class Nginx:
                 f"events {{ worker_connections 512; }}\nhttp {{\n  access_log off;\n  sendfile on;\n{temps}"
                 f"  server {{ listen 127.0.0.1:{self.throttled}; root {root}; limit_rate 2m; }}\n"
                 f"  server {{ listen 127.0.0.1:{self.open}; root {root}; }}\n"
-                # The range from byte 0 is slow, every other one fast.
-                f"  map $http_range $range_rate {{ ~^bytes=0- 256k; default 4m; }}\n"
+                # The range from byte 0 is slow, every other one fast. A request without a
+                # Range header also fetches from byte 0: it is slow too, so that a tool whose
+                # first request asks for the whole body meets the same slow start.
+                f"  map $http_range $range_rate {{ ~^bytes=0- 256k; \"\" 256k; default 4m; }}\n"
                 f"  server {{ listen 127.0.0.1:{self.slow_range}; root {root}; limit_rate $range_rate; }}\n"
                 f"  limit_conn_zone $binary_remote_addr zone=perclient:1m;\n"
                 f"  server {{ listen 127.0.0.1:{self.two_conns}; root {root}; limit_rate 2m;\n"

@@ -186,6 +186,73 @@ TEST_F(TaskFile, LoadsProgressValuesAsTheCountSays) {
   EXPECT_EQ(Loaded().task.segments.size(), 2u);
 }
 
+// Task 1 after rebalancing: the upper half of range 1 was split off and has 7000 bytes.
+TaskSlot& RebalancedTask(TaskSlot& slot) {
+  slot.task.segments[0].end = 499999;
+  slot.task.segments.emplace_back(500000, 999999, 7000);
+  slot.task.downloaded = 48960;
+  slot.task.layoutReady = true;
+  return slot;
+}
+
+TEST_F(TaskFile, TheFinerLayoutRoundTripsBesideTheThreadValues) {
+  RebalancedTask(PausedTask());
+  ASSERT_TRUE(WriteTaskFile(config_, 1));
+  // A reader of the Thread values alone resumes range 1 from its start's contiguous bytes.
+  EXPECT_EQ(profile::ReadString(config_, "Info", "Thread1"), "40960");
+  EXPECT_EQ(profile::ReadString(config_, "Info", "Pieces"), "4");
+  EXPECT_EQ(profile::ReadString(config_, "Info", "Piece2"), "500000,999999,7000");
+  ASSERT_TRUE(ReadTaskFile(config_, 2));
+  const auto& pieces = Loaded().task.segments;
+  ASSERT_EQ(pieces.size(), 4u);
+  EXPECT_EQ(pieces[1].start, 500000);
+  EXPECT_EQ(pieces[1].end, 999999);
+  EXPECT_EQ(pieces[1].done.load(), 7000);
+  EXPECT_EQ(Loaded().task.downloaded.load(), 48960);
+}
+
+// Finer-layout keys that do not agree with the rest of the file are ignored: the task
+// resumes from its Thread values.
+struct PieceEdit {
+  const char* what;
+  std::vector<std::pair<const char*, const char*>> keys;  // Info keys to set
+  size_t pieces;                                          // pieces loaded
+};
+void PrintTo(const PieceEdit& edit, std::ostream* out) { *out << edit.what; }
+
+class TaskFilePieceEdits : public TaskFile, public ::testing::WithParamInterface<PieceEdit> {};
+
+TEST_P(TaskFilePieceEdits, UseTheFinerLayoutOnlyWhenItFits) {
+  RebalancedTask(PausedTask());
+  ASSERT_TRUE(WriteTaskFile(config_, 1));
+  for (const auto& [key, value] : GetParam().keys) Set(config_, "Info", key, value);
+  ASSERT_TRUE(ReadTaskFile(config_, 2));
+  const auto& pieces = Loaded().task.segments;
+  ASSERT_EQ(pieces.size(), GetParam().pieces);
+  std::int64_t sum = 0;
+  for (const auto& p : pieces) sum += p.done.load();
+  EXPECT_EQ(Loaded().task.downloaded.load(), sum);
+  if (GetParam().pieces == 3) {
+    EXPECT_EQ(pieces[0].end, 999999);  // the original range
+    EXPECT_EQ(pieces[0].done.load(),
+              TaskFileNumber(profile::ReadString(config_, "Info", "Thread1")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, TaskFilePieceEdits,
+    ::testing::Values(
+        PieceEdit{"untouched", {}, 4}, PieceEdit{"no count", {{"Pieces", ""}}, 3},
+        PieceEdit{"a count beyond the lines", {{"Pieces", "5"}}, 3},
+        PieceEdit{"a damaged line", {{"Piece2", "500000,999999"}}, 3},
+        PieceEdit{"a gap", {{"Piece2", "500001,999999,7000"}}, 3},
+        PieceEdit{"a piece across two ranges",
+                  {{"Piece2", "500000,1099999,7000"}, {"Piece3", "1100000,1999999,0"}},
+                  3},
+        PieceEdit{"progress beyond its piece", {{"Piece2", "500000,999999,600000"}}, 3},
+        // Written by a reader that knows only the Thread values.
+        PieceEdit{"Thread values moved on", {{"Thread1", "50000"}}, 3}));
+
 TEST_F(TaskFile, OldFilesWithoutTheVersionKeysStillLoad) {
   PausedTask();
   ASSERT_TRUE(WriteTaskFile(config_, 1));

@@ -48,13 +48,21 @@ bool Accepts(int port) {
 }
 
 std::string Config(const std::filesystem::path& dir, const std::filesystem::path& root, int port,
-                   const std::string& limitRate) {
+                   const NginxServer::Options& options) {
+  const std::string& limitRate = options.limitRate;
   const std::string d = dir.string();
   std::ostringstream c;
   c << "daemon off;\nworker_processes 1;\npid " << d << "/nginx.pid;\nerror_log " << d
     << "/error.log;\n";
   if (geteuid() == 0) c << "user root root;\n";  // workers would otherwise drop to nobody
-  c << "events { worker_connections 256; }\nhttp {\n  access_log off;\n  sendfile on;\n";
+  c << "events { worker_connections 256; }\nhttp {\n  sendfile on;\n";
+  if (options.accessLog) {
+    c << "  log_format ranges '$http_range $status $body_bytes_sent';\n  access_log " << d
+      << "/access.log ranges;\n";
+  } else {
+    c << "  access_log off;\n";
+  }
+  c << options.http << "\n";
   for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
     c << "  " << temp << "_temp_path " << d << "/" << temp << ";\n";
   }
@@ -74,7 +82,10 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 }  // namespace
 
-NginxServer::NginxServer(const std::filesystem::path& root, const std::string& limitRate) {
+NginxServer::NginxServer(const std::filesystem::path& root, const std::string& limitRate)
+    : NginxServer(root, Options{limitRate, {}, false}) {}
+
+NginxServer::NginxServer(const std::filesystem::path& root, const Options& options) {
   std::string pattern =
       (std::filesystem::temp_directory_path() / "terravane-nginx-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
@@ -83,7 +94,7 @@ NginxServer::NginxServer(const std::filesystem::path& root, const std::string& l
   }
   dir_ = pattern;
   for (int attempt = 0; attempt < 5 && !running(); ++attempt)
-    Start(std::filesystem::absolute(root), limitRate);
+    Start(std::filesystem::absolute(root), options);
 }
 
 NginxServer::~NginxServer() {
@@ -96,10 +107,12 @@ std::string NginxServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
 }
 
-bool NginxServer::Start(const std::filesystem::path& root, const std::string& limitRate) {
+std::string NginxServer::AccessLog() const { return ReadAll(dir_ / "access.log"); }
+
+bool NginxServer::Start(const std::filesystem::path& root, const Options& options) {
   const int port = FreePort();
   const auto conf = dir_ / "nginx.conf";
-  std::ofstream(conf) << Config(dir_, root, port, limitRate);
+  std::ofstream(conf) << Config(dir_, root, port, options);
   const pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {

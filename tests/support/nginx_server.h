@@ -12,8 +12,14 @@ namespace tv::test {
 
 class NginxServer {
  public:
+  struct Options {
+    std::string limitRate;   // per request: "2m", or a variable set by `http` ("$rate")
+    std::string http;        // lines for the http block: a map, a zone
+    bool accessLog = false;  // one line per request: "$http_range $status $body_bytes_sent"
+  };
   // `limitRate` is nginx's per-connection limit ("2m"); empty for none.
   explicit NginxServer(const std::filesystem::path& root, const std::string& limitRate = {});
+  NginxServer(const std::filesystem::path& root, const Options& options);
   ~NginxServer();
   NginxServer(const NginxServer&) = delete;
   NginxServer& operator=(const NginxServer&) = delete;
@@ -23,9 +29,11 @@ class NginxServer {
   std::string Url(const std::string& path) const;  // "http://127.0.0.1:port/" + path
   // Why the server did not start (its error log), when it did not.
   const std::string& error() const { return error_; }
+  // The access log so far (Options::accessLog); nginx writes a line when a request ends.
+  std::string AccessLog() const;
 
  private:
-  bool Start(const std::filesystem::path& root, const std::string& limitRate);
+  bool Start(const std::filesystem::path& root, const Options& options);
   void Stop();
 
   std::filesystem::path dir_;
