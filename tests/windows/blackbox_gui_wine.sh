@@ -25,6 +25,8 @@ unzip -q "$zip" -d "$tmp/bin"
 exe=$tmp/bin/Terravane/terravane.exe
 packs=$tmp/bin/Terravane/地图包
 
+# Wine's desktop process takes the display it first starts with, so the display comes first.
+start_xvfb
 step "fresh Wine prefix whose registry points at the game"
 export WINEPREFIX=$tmp/prefix WINEDEBUG=-all
 # Everything this run starts in its own prefix ends with it.
@@ -43,7 +45,6 @@ grep -qF "QQlogin    REG_SZ    $launcher" < <("$wine" reg query 'HKCU\Software\T
 # Wine names each X window's class after the program's file.
 program_windows() { xdotool search --onlyvisible --classname '^terravane\.exe$'; }
 
-start_xvfb
 step "start"
 (cd "$tmp/bin/Terravane" && PATH="$tmp/path:$PATH" exec "$wine" ./terravane.exe) >"$tmp/terravane.log" 2>&1 &
 pid=$!
