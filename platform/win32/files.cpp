@@ -491,7 +491,19 @@ File::Allocation File::Allocate(int64_t length) {
   return Allocation::Done;
 }
 
-bool File::SyncData() { return fd_ >= 0 && FlushFileBuffers(ToHandle(fd_)); }
+bool File::SyncData() {
+  if (fd_ < 0) return false;
+  if (FlushFileBuffers(ToHandle(fd_))) return true;
+  // Windows flushes only through a handle that may write, where fdatasync takes any
+  // descriptor; a file opened for reading is flushed through a second, writing handle.
+  if (GetLastError() != ERROR_ACCESS_DENIED) return false;
+  HANDLE writer = ReOpenFile(ToHandle(fd_), GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (writer == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(writer);
+  CloseHandle(writer);
+  return flushed;
+}
 
 void File::Close() {
   if (fd_ >= 0) CloseHandle(ToHandle(fd_));
