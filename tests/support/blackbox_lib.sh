@@ -43,7 +43,8 @@ free_port() {
 
 # A scratch folder, the demo world served by nginx on a free port handed to the program
 # through TERRAVANE_PACK_SERVER and TERRAVANE_SITE, and a game folder with enough map
-# files that backing them up keeps the program busy for some seconds.
+# files ($tiles in one folder) that backing them up keeps the program busy for some seconds.
+tiles=20000
 blackbox_begin() {
   repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
   tmp=$(mktemp -d)
@@ -59,10 +60,10 @@ blackbox_begin() {
   "$repo/scripts/demo-world" serve "$world"
   game="$world/wine/drive_c/Program Files/腾讯游戏/英雄联盟/Game"
   cp "$game/Map1.zip" "$tmp/Map1.orig.zip"
-  python3 - "$game/LEVELS/Map1/Textures" <<'PY'
+  python3 - "$game/LEVELS/Map1/Textures" "$tiles" <<'PY'
 import os, sys
 os.makedirs(sys.argv[1])
-for i in range(20000):
+for i in range(int(sys.argv[2])):
     with open(os.path.join(sys.argv[1], f"tile{i:05}.dds"), "w") as f:
         f.write(f"tile {i}\n")
 PY
