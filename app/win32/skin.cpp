@@ -61,12 +61,10 @@ HBRUSH ControlColours(UINT message, HDC dc, HWND) {
       // The text colour stays the system's so that a disabled button still looks greyed.
       SetBkColor(dc, Ref(attached->button));
       return brushes.background;
-    default: {  // labels, group boxes, the disabled or read-only fields
+    default:  // labels and group boxes draw their text on the window's background
       SetTextColor(dc, Ref(attached->text));
-      SetBkColor(dc, Ref(attached->background));
       SetBkMode(dc, TRANSPARENT);
-      return brushes.background;
-    }
+      return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
   }
 }
 

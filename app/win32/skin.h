@@ -16,7 +16,8 @@ const ThemeColours* AttachedTheme();
 // The window background: the theme's, or the system's without one.
 HBRUSH BackgroundBrush();
 // The answer to a WM_CTLCOLOR* `message` for `control` drawing into `dc`; nullptr
-// without a theme (the window procedure then lets the system answer).
+// without a theme (the window procedure then lets the system answer). Labels and group
+// boxes get no brush: they draw only their text, over the window's background.
 HBRUSH ControlColours(UINT message, HDC dc, HWND control);
 // Colours the parts that do not ask (status bars) and repaints `window` entirely.
 void ApplySkin(HWND window);

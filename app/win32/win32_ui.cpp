@@ -180,11 +180,12 @@ void Win32Ui::SetCaption(const std::string& window, const std::string& control,
     HWND hwnd = Control(window, control);
     if (IsClass(hwnd, L"STATIC")) {
       SetLabelCaption(hwnd, Window(window)->dpi, ToUtf16(text));
-      // The label's background is the window's; repaint what the old caption covered.
+      // The label draws only its text: the window repaints what the old one covered,
+      // and the controls there.
       RECT place{};
       GetWindowRect(hwnd, &place);
       MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&place), 2);
-      InvalidateRect(GetParent(hwnd), &place, TRUE);
+      RedrawWindow(GetParent(hwnd), &place, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     } else if (IsButton(hwnd)) {
       SetWindowTextW(hwnd, ToUtf16(text).c_str());
     }

@@ -137,7 +137,11 @@ void SetPanes(HWND bar, const ControlLayout& c, UINT dpi) {
 HWND MakeControl(HWND parent, const ControlLayout& c, int id) {
   const wchar_t* cls = ClassOf(c.kind);
   if (!cls) return nullptr;
-  DWORD style = WS_CHILD | WS_CLIPSIBLINGS | StyleOf(c.kind) | (c.hidden ? 0 : WS_VISIBLE);
+  // Labels overlap their neighbours by a few pixels in the layout; they draw only their
+  // text, so they are not clipped by the siblings above them.
+  const bool label = c.kind == K::Label || c.kind == K::TransparentLabel;
+  DWORD style =
+      WS_CHILD | (label ? 0 : WS_CLIPSIBLINGS) | StyleOf(c.kind) | (c.hidden ? 0 : WS_VISIBLE);
   DWORD exStyle = c.kind == K::EditBox ? WS_EX_CLIENTEDGE : 0;
   std::wstring text = c.kind == K::StatusBar ? std::wstring() : ToUtf16(c.text);
   HWND control = CreateWindowExW(exStyle, cls, text.c_str(), style, 0, 0, c.width, c.height, parent,
@@ -166,17 +170,35 @@ HWND MakeControl(HWND parent, const ControlLayout& c, int id) {
 
 // A drop-down list's height is that of the field and its list; the field's own height
 // follows its item height, set so that the field is the layout's height.
+// The field's height follows the item height, corrected until the field has the
+// layout's height: not every system reads back the item height it was given, and moving
+// the list may give the field its font's height again.
 void PlaceCombo(HWND combo, int x, int y, int width, int height, UINT dpi) {
   MoveWindow(combo, x, y, width, height + Scaled(kComboListPixels, dpi), TRUE);
-  for (int round = 0; round < 2; ++round) {
+  LRESULT item = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+  for (int round = 0; round < 4; ++round) {
     RECT field{};
     GetWindowRect(combo, &field);
     const int have = field.bottom - field.top;
-    if (have == height) break;
-    const LRESULT item = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-    SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
-                 std::max<LRESULT>(1, item + height - have));
+    if (have == height) return;
+    item = std::max<LRESULT>(1, item + height - have);
+    SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item);
   }
+}
+
+// Every control's place in the client area at `dpi`. A box's children are placed at the
+// scaled box plus their scaled offset, so that their place relative to the box is the
+// layout's at any DPI.
+std::vector<RECT> ScaledPlaces(const WindowLayout& layout, UINT dpi) {
+  std::vector<RECT> places;
+  std::map<std::string, Place> boxes;
+  for (const auto& c : layout.controls) {
+    Place at{Scaled(c.x, dpi), Scaled(c.y, dpi)};
+    if (!c.container.empty()) at = {at.x + boxes[c.container].x, at.y + boxes[c.container].y};
+    if (c.kind == K::GroupBox) boxes[c.name] = at;
+    places.push_back({at.x, at.y, at.x + Scaled(c.width, dpi), at.y + Scaled(c.height, dpi)});
+  }
+  return places;
 }
 
 // The outer size is the layout's, grown where the frame would cut controls off.
@@ -184,14 +206,11 @@ void FitWindow(NativeWindow& w, bool movedBySystem) {
   const WindowLayout& layout = *w.layout;
   const UINT dpi = w.dpi;
   int right = 0, bottom = 0;
-  std::map<std::string, Place> boxes;
-  for (const auto& c : layout.controls) {
-    Place at{c.x, c.y};
-    if (!c.container.empty()) at = {at.x + boxes[c.container].x, at.y + boxes[c.container].y};
-    if (c.kind == K::GroupBox) boxes[c.name] = at;
-    if (c.kind == K::ArchiveControl) continue;
-    right = std::max(right, at.x + c.width);
-    bottom = std::max(bottom, at.y + c.height);
+  const std::vector<RECT> places = ScaledPlaces(layout, dpi);
+  for (size_t i = 0; i < places.size(); ++i) {
+    if (layout.controls[i].kind == K::ArchiveControl) continue;
+    right = std::max<int>(right, places[i].right);
+    bottom = std::max<int>(bottom, places[i].bottom);
   }
   RECT outer{};
   GetWindowRect(w.hwnd, &outer);
@@ -202,8 +221,8 @@ void FitWindow(NativeWindow& w, bool movedBySystem) {
   AdjustWindowRectEx(&frame, GetWindowLongW(w.hwnd, GWL_STYLE), FALSE,
                      GetWindowLongW(w.hwnd, GWL_EXSTYLE));
   const int frameX = frame.right - frame.left, frameY = frame.bottom - frame.top;
-  width = std::max(width, Scaled(right, dpi) + frameX);
-  height = std::max(height, Scaled(bottom, dpi) + frameY);
+  width = std::max(width, right + frameX);
+  height = std::max(height, bottom + frameY);
   SetWindowPos(w.hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -244,16 +263,14 @@ void SetLabelCaption(HWND label, UINT dpi, const std::wstring& caption) {
 
 void PlaceControls(NativeWindow& w) {
   const UINT dpi = w.dpi;
-  std::map<std::string, Place> boxes;
-  for (const auto& c : w.layout->controls) {
-    Place at{c.x, c.y};
-    if (!c.container.empty()) at = {at.x + boxes[c.container].x, at.y + boxes[c.container].y};
-    if (c.kind == K::GroupBox) boxes[c.name] = at;
+  const std::vector<RECT> places = ScaledPlaces(*w.layout, dpi);
+  for (size_t i = 0; i < places.size(); ++i) {
+    const ControlLayout& c = w.layout->controls[i];
     auto found = w.controls.find(c.name);
     if (found == w.controls.end()) continue;
     HWND control = found->second;
-    const int x = Scaled(at.x, dpi), y = Scaled(at.y, dpi);
-    const int width = Scaled(c.width, dpi), height = Scaled(c.height, dpi);
+    const int x = places[i].left, y = places[i].top;
+    const int width = places[i].right - x, height = places[i].bottom - y;
     const int fontPixels = c.kind == K::StatusBar ? kStatusFontPixels : kFontPixels;
     SendMessageW(control, WM_SETFONT,
                  reinterpret_cast<WPARAM>(FontOfHeight(Scaled(fontPixels, dpi))), FALSE);

@@ -140,7 +140,18 @@ std::string ExecutableFolder() {
   if (n == 0 || n >= exe.size()) return {};
   exe.resize(n);
   size_t slash = exe.find_last_of(L"\\/");
-  return win32::FromWide(slash == std::wstring::npos ? std::wstring() : exe.substr(0, slash));
+  const std::wstring folder = slash == std::wstring::npos ? std::wstring() : exe.substr(0, slash);
+  bool clean = false;
+  std::string gbk = win32::FromWide(folder, &clean);
+  if (clean) return gbk;
+  // A folder name GBK cannot hold is given by its short 8.3 form, which it can, so that
+  // the pack folder beside the program is still found.
+  std::wstring brief(folder.size() + 1, L'\0');
+  DWORD m = GetShortPathNameW(folder.c_str(), brief.data(), static_cast<DWORD>(brief.size()));
+  if (m == 0 || m >= brief.size()) return gbk;
+  brief.resize(m);
+  std::string shortGbk = win32::FromWide(brief, &clean);
+  return clean ? shortGbk : gbk;
 }
 
 void SetExecutableFolderForTests(const std::string& folder) {
