@@ -49,6 +49,18 @@ with zipfile.ZipFile(zip_path) as z:
         sys.exit("FAIL: the read-me lacks the version or the pack folder, or keeps a placeholder")
 PY
 
+# Each program needs only DLLs that every Windows has: Wine brings more (zlib1.dll among
+# them), so a program that starts under Wine may still not start on Windows.
+system_dlls=(advapi32 bcrypt comctl32 comdlg32 crypt32 gdi32 kernel32 msvcrt ole32 oleaut32 shell32
+  shlwapi user32 windowscodecs wininet ws2_32)
+system_dlls=" ${system_dlls[*]/%/.dll} "
+unzip -q "$zip" -d "$work/programs"
+for exe in "$work"/programs/Terravane/*.exe; do
+  for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z'); do
+    [[ "$system_dlls" == *" $dll "* ]] || fail "$(basename "$exe") needs $dll, which Windows does not ship"
+  done
+done
+
 dest="$work/解压 测试"
 mkdir -p "$dest"
 unzip -q "$zip" -d "$dest"
