@@ -73,10 +73,11 @@ PY
   chmod +x "$tmp/path/xdg-open"
 }
 
+screen=1024x768x24
 start_xvfb() {
   step "private X display"
   exec 3> "$tmp/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2>"$tmp/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 2>"$tmp/xvfb.log" &
   xvfb=$!
   exec 3>&-
   until_ok test -s "$tmp/display" || fail "Xvfb did not start"
@@ -126,6 +127,7 @@ main_title='^Terravane  Yelmora'
 download_title='^Yelmora-'
 done_title='温馨提示'
 box_title_wrong_folder='^哥们儿提示'
+chooser_title='^浏览文件夹'
 
 # The main window at start: shown, the pack folder made, the forum page opened, the
 # download window hidden. Sets main.
@@ -227,6 +229,7 @@ road_interface_packs() {
   step "choose Vunk界面 in the list: it is downloaded"
   choose_in_list "$main" 09-list-open-first-choice Home Down Return
   until_ok shown "$download_title" || fail "choosing a pack not yet downloaded opened no download window"
+  until_ok hidden "$main_title" || fail "the main window stayed visible"
   download=$(window "$download_title")
   sleep 1.5  # past a tick of the engine's timer, which once refilled the window here
   shot "$download" 09-download-window-second-download
@@ -265,9 +268,9 @@ PY
 road_folder_browser() {
   step "the folder browser opens at the game folder, in Chinese"
   click "$main" 234 319
-  until_ok shown '^浏览文件夹' || fail "the folder browser did not open"
+  until_ok shown "$chooser_title" || fail "the folder browser did not open"
   local chooser
-  chooser=$(window '^浏览文件夹')
+  chooser=$(window "$chooser_title")
   sleep 0.5
   shot "$chooser" 13-folder-browser
   xdotool windowfocus --sync "$chooser" key Escape

@@ -30,6 +30,10 @@ exe=$tmp/bin/Terravane/terravane.exe
 packs=$tmp/bin/Terravane/地图包
 
 # Wine's desktop process takes the display it first starts with, so the display comes first.
+# The dropped list of 组合框1 (40 packs) is taller than the space below it on a 768-pixel
+# screen, so Windows would drop it over the combo box, under the pointer that opened it,
+# and the list follows the pointer: the screen is made tall enough for it to drop down.
+screen=1280x1024x24
 start_xvfb
 step "fresh Wine prefix whose registry points at the game"
 export WINEPREFIX=$tmp/prefix WINEDEBUG=-all
@@ -46,6 +50,8 @@ launcher='C:\Program Files\腾讯游戏\英雄联盟\TCLS\Client.exe'
 grep -qF "QQlogin    REG_SZ    $launcher" < <("$wine" reg query 'HKCU\Software\Tencent\LOL' /v QQlogin 2>&1 |
   iconv -f GBK -t UTF-8) || fail "the registry value does not read back as $launcher"
 
+# Wine's folder browser has a title of its own (Windows says 浏览文件夹).
+chooser_title='^选择文件夹'
 # Wine names each X window's class after the program's file.
 program_windows() { xdotool search --onlyvisible --classname '^terravane\.exe$'; }
 
@@ -57,8 +63,7 @@ road_backup
 road_download_map
 road_install_map
 road_restore
-# Still to join the road: road_interface_packs and road_folder_browser. Choosing a pack in
-# the list of terravane.exe opens the download window but leaves the main window shown
-# over it, so the download window cannot be clicked.
+road_interface_packs
+road_folder_browser
 road_close
 echo "PASS: screenshots in $art"
