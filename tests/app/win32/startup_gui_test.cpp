@@ -96,6 +96,36 @@ TEST_F(Win32StartupTest, AMapButtonClickedShowsItsPack) {
   EXPECT_EQ(App().SelectedMap.zipName, "\\AREA63.zip");
 }
 
+// The program started from a folder whose name GBK cannot hold (Thai) still makes its
+// pack folder beside itself, reached through the folder's short name.
+TEST_F(Win32StartupTest, ThePackFolderIsMadeBesideAProgramInAFolderGbkCannotName) {
+  const std::filesystem::path folder = dir() / std::u8string(u8"ไทย");
+  std::filesystem::create_directories(folder);
+  std::wstring exe = L"Z:" + std::filesystem::path(TERRAVANE_EXE).wstring();
+  for (auto& c : exe)
+    if (c == L'/') c = L'\\';
+  const std::filesystem::path copy = folder / "terravane.exe";
+  ASSERT_TRUE(CopyFileW(exe.c_str(), copy.wstring().c_str(), FALSE));
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process{};
+  std::wstring command = L"\"" + copy.wstring() + L"\"";
+  // No browser for the forum page: Wine's opener would outlive the program.
+  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"winebrowser.exe=d");
+  const bool started =
+      CreateProcessW(copy.wstring().c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                     folder.wstring().c_str(), &start, &process);
+  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", nullptr);
+  ASSERT_TRUE(started);
+  const std::filesystem::path packs = folder / std::u8string(u8"地图包");
+  const bool made = PumpUntil([&] { return std::filesystem::is_directory(packs); }, 30000);
+  TerminateProcess(process.hProcess, 0);
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_TRUE(made);
+}
+
 // "默认界面" asks what to do; answered Cancel, the mocking box follows. So each time the
 // list acts, one box titled "备份还原操作" shows.
 class Win32ListTest : public Win32StartupTest {
