@@ -51,9 +51,9 @@ PY
 
 # Each program needs only DLLs that every Windows has: Wine brings more (zlib1.dll among
 # them), so a program that starts under Wine may still not start on Windows.
-system_dlls=(advapi32 bcrypt comctl32 comdlg32 crypt32 gdi32 kernel32 msvcrt ole32 oleaut32 shell32
+known_dlls=(advapi32 bcrypt comctl32 comdlg32 crypt32 gdi32 kernel32 msvcrt ole32 oleaut32 shell32
   shlwapi user32 windowscodecs wininet ws2_32)
-system_dlls=" ${system_dlls[*]/%/.dll} "
+system_dlls=" ${known_dlls[*]/%/.dll} "
 unzip -q "$zip" -d "$work/programs"
 for exe in "$work"/programs/Terravane/*.exe; do
   for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z'); do
