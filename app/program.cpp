@@ -11,35 +11,15 @@
 #include <clocale>
 #include <cstdio>
 
+#include "app/handlers.h"
 #include "app/skin.h"
 #include "app/startup.h"
 #include "app/window_builder.h"
 #include "app/wx_ui.h"
 #include "download_ui/download_globals.h"
-#include "download_ui/download_window.h"
-#include "maps/map_catalogue.h"
-#include "maps/map_workflows.h"
 #include "state/windows.h"
-#include "ui_packs/interface_packs.h"
 
 namespace tv::app {
-namespace {
-
-void WireMainWindow(WxUi& ui, std::function<void()> onClose) {
-  for (const auto& entry : MapCatalogue())
-    ui.OnClick(kMainWindow, entry.button, [button = entry.button] { ClickMapButton(button); });
-  ui.OnClick(kMainWindow, "按钮11", [] { ClickActionButton(); });
-  ui.OnClick(kMainWindow, "按钮_选择路径", [] { ChooseGameDirectory(); });
-  ui.OnSelect(kMainWindow, "组合框1",
-              [&ui] { SelectInterfacePack(ui.GetText(kMainWindow, "组合框1")); });
-  ui.OnClose(kMainWindow, [onClose = std::move(onClose)] {
-    onClose();
-    return true;
-  });
-}
-
-}  // namespace
-
 void UseUserLocale() {
   // Texts follow the user's locale, so that window titles reach the window manager in
   // its encoding too and the toolkit's own dialogs speak the user's language; numbers
@@ -55,8 +35,7 @@ void UseUserLocale() {
 wxFrame* LoadDownloadWindow(WxUi& ui) {
   if (auto* existing = dynamic_cast<wxFrame*>(ui.Window(kDownloadWindow))) return existing;
   wxFrame* frame = BuildWindow(DownloadWindowLayout(), ui);
-  ui.OnClick(kDownloadWindow, "按钮1", [] { ClickStartDownload(); });
-  ui.OnClose(kDownloadWindow, [] { return CloseDownloadWindow(); });
+  WireDownloadWindow(ui);
   return frame;
 }
 

@@ -1,9 +1,7 @@
-// The 33 themes share one recipe and differ in hue, spread evenly around the colour
-// wheel; theme 19, the one the program attaches, comes out a calm sky blue.
+// A theme is the shared colours of theme_colours.h as wx colours.
 #include "app/skin.h"
 
 #include <wx/button.h>
-#include <wx/image.h>
 #include <wx/odcombo.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -11,22 +9,19 @@
 
 #include <array>
 
+#include "app/theme_colours.h"
+
 namespace tv::app {
 namespace {
 
-constexpr int kThemeCount = 33;
-
-wxColour Hsv(double hue, double saturation, double value) {
-  wxImage::RGBValue rgb = wxImage::HSVtoRGB(wxImage::HSVValue(hue, saturation, value));
-  return wxColour(rgb.red, rgb.green, rgb.blue);
-}
+wxColour Wx(Rgb rgb) { return wxColour(rgb.red, rgb.green, rgb.blue); }
 
 std::array<Theme, kThemeCount> MakeThemes() {
   std::array<Theme, kThemeCount> themes;
   for (int i = 0; i < kThemeCount; ++i) {
-    double hue = static_cast<double>(i) / kThemeCount;
-    themes[i] = Theme{Hsv(hue, 0.10, 0.96), Hsv(hue, 0.70, 0.22), Hsv(hue, 0.22, 0.90),
-                      Hsv(hue, 0.80, 0.20), Hsv(hue, 0.03, 1.00), Hsv(hue, 0.16, 0.90)};
+    const ThemeColours& c = *ThemeColoursOf(i + 1);
+    themes[i] =
+        Theme{Wx(c.background), Wx(c.text), Wx(c.button), Wx(c.buttonText), Wx(c.field), Wx(c.bar)};
   }
   return themes;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "app/handlers.h"
 #include "platform/ui.h"
 #include "platform/ui_controls.h"
 
@@ -24,7 +25,7 @@ namespace tv::app {
 wxString ToWx(const std::string& gbk);
 std::string FromWx(const wxString& text);
 
-class WxUi final : public ui::Host, public ui::Controls {
+class WxUi final : public ui::Host, public ui::Controls, public EventWiring {
  public:
   WxUi();
   ~WxUi() override;
@@ -37,10 +38,10 @@ class WxUi final : public ui::Host, public ui::Controls {
 
   // Event wiring. A close handler returns whether the window may close.
   void OnClick(const std::string& window, const std::string& control,
-               std::function<void()> handler);
+               std::function<void()> handler) override;
   void OnSelect(const std::string& window, const std::string& control,
-                std::function<void()> handler);
-  void OnClose(const std::string& window, std::function<bool()> handler);
+                std::function<void()> handler) override;
+  void OnClose(const std::string& window, std::function<bool()> handler) override;
 
   // ui::Controls and ui::Host. Called off the UI thread, setters are queued to it in
   // order and the others wait for it to answer.

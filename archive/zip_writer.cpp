@@ -1,6 +1,11 @@
 // MakeZip: a folder's content or one file into a new ZIP archive, written under a
 // temporary name and renamed into place only when every item went in.
 #include <minizip/zip.h>
+#ifdef _WIN32
+// minizip's wide-name file functions (iowin32.h, which would bring <windows.h> and its
+// macros over our function names).
+extern "C" void fill_win32_filefunc64W(zlib_filefunc64_def* functions);
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -214,7 +219,14 @@ int ArchiveControl::MakeZip(const std::string& source, const std::string& archiv
   if (folder && !ListTree(nativeSource, source, Prefix{}, nativeTemp, items)) return 0;
   if (!folder) items.push_back({source, nativeSource, zipnames::BareName(source), false, false});
 
+#ifdef _WIN32
+  // A native name is UTF-16 there, which minizip's default file functions would take as bytes.
+  zlib_filefunc64_def wideFiles;
+  fill_win32_filefunc64W(&wideFiles);
+  zipFile zip = zipOpen2_64(nativeTemp.c_str(), APPEND_STATUS_CREATE, nullptr, &wideFiles);
+#else
   zipFile zip = zipOpen64(nativeTemp.c_str(), APPEND_STATUS_CREATE);
+#endif
   if (!zip) return 0;
   std::vector<char> buffer(kBufferSize);
   Deflater deflater;

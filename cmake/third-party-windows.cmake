@@ -34,6 +34,9 @@ add_subdirectory(${TERRAVANE_THIRD_PARTY}/pcre2 ${TERRAVANE_THIRD_PARTY}/pcre2-b
 add_library(PkgConfig::PCRE2 INTERFACE IMPORTED)
 target_link_libraries(PkgConfig::PCRE2 INTERFACE pcre2-8-static)
 
+# Static like the rest: Windows ships no zlib1.dll (Wine does, which hides the import).
+find_library(TERRAVANE_ZLIB_STATIC NAMES libz.a REQUIRED)
+set(ZLIB_LIBRARY_RELEASE ${TERRAVANE_ZLIB_STATIC} CACHE FILEPATH "zlib, linked statically" FORCE)
 find_package(ZLIB REQUIRED)
 add_library(PkgConfig::ZLIB INTERFACE IMPORTED)
 target_link_libraries(PkgConfig::ZLIB INTERFACE ZLIB::ZLIB)

@@ -140,7 +140,18 @@ std::string ExecutableFolder() {
   if (n == 0 || n >= exe.size()) return {};
   exe.resize(n);
   size_t slash = exe.find_last_of(L"\\/");
-  return win32::FromWide(slash == std::wstring::npos ? std::wstring() : exe.substr(0, slash));
+  const std::wstring folder = slash == std::wstring::npos ? std::wstring() : exe.substr(0, slash);
+  bool clean = false;
+  std::string gbk = win32::FromWide(folder, &clean);
+  if (clean) return gbk;
+  // A folder name GBK cannot hold is given by its short 8.3 form, which it can, so that
+  // the pack folder beside the program is still found.
+  std::wstring brief(folder.size() + 1, L'\0');
+  DWORD m = GetShortPathNameW(folder.c_str(), brief.data(), static_cast<DWORD>(brief.size()));
+  if (m == 0 || m >= brief.size()) return gbk;
+  brief.resize(m);
+  std::string shortGbk = win32::FromWide(brief, &clean);
+  return clean ? shortGbk : gbk;
 }
 
 void SetExecutableFolderForTests(const std::string& folder) {
@@ -508,7 +519,19 @@ File::Allocation File::Allocate(int64_t length) {
   return Allocation::Done;
 }
 
-bool File::SyncData() { return fd_ >= 0 && FlushFileBuffers(ToHandle(fd_)); }
+bool File::SyncData() {
+  if (fd_ < 0) return false;
+  if (FlushFileBuffers(ToHandle(fd_))) return true;
+  // Windows flushes only through a handle that may write, where fdatasync takes any
+  // descriptor; a file opened for reading is flushed through a second, writing handle.
+  if (GetLastError() != ERROR_ACCESS_DENIED) return false;
+  HANDLE writer = ReOpenFile(ToHandle(fd_), GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (writer == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(writer);
+  CloseHandle(writer);
+  return flushed;
+}
 
 void File::Close() {
   if (fd_ >= 0) CloseHandle(ToHandle(fd_));

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/codepage.h"
 #include "platform/jpeg.h"
 #include "state/windows.h"
 #include "tests/maps/game_fixture.h"
@@ -13,8 +12,6 @@
 
 namespace tv {
 namespace {
-
-using test::Utf8;
 
 struct Row {
   const char* button;
@@ -60,8 +57,7 @@ class MapCatalogueTest : public test::GameSandbox {
 TEST_F(MapCatalogueTest, EachMapButtonShowsItsRowAndFollowsThePackFile) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(test::Readable(row.button));
-    const std::filesystem::path pack =
-        packDir() / codepage::GbkToUtf8(std::string(row.zipName).substr(1));
+    const std::filesystem::path pack = Pack(std::string(row.zipName).substr(1));
     ClickMapButton(row.button);
     EXPECT_EQ(PictureSize(), std::make_pair(row.width, row.height));
     EXPECT_GBK_EQ(Caption("标签6"), row.shownName);
@@ -112,7 +108,7 @@ TEST_F(MapCatalogueTest, DefaultMapWithoutBackupOffersOnlyTheBackup) {
 }
 
 TEST_F(MapCatalogueTest, DefaultMapWithBackupOffersTheRestore) {
-  std::ofstream(packDir() / Utf8(u8"默认地图备份.zip")) << "backup";
+  std::ofstream(packDir() / u8"默认地图备份.zip") << "backup";
   ShowDefaultMap();
   EXPECT_GBK_EQ(Caption("标签8"), "- 已备份 -");
   EXPECT_GBK_EQ(Caption("按钮11"), "一键还原");

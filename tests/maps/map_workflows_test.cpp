@@ -15,7 +15,6 @@ namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Utf8;
 
 class MapWorkflowsTest : public test::GameSandbox {
  protected:
@@ -29,16 +28,11 @@ class MapWorkflowsTest : public test::GameSandbox {
   }
 
   // A map pack as the pack server holds it, made by Info-ZIP: paths relative to Game.
-  void DownloadPack(const std::string& utf8Name) {
+  void DownloadPack(const fs::path& name) {
     WriteFile("packsrc/Map1.zip", "the pack's map");
     WriteFile("packsrc/LEVELS/Map1/room.nvr", "the pack's room");
     WriteFile("packsrc/LEVELS/Map1/added.dds", "added by the pack");
-    std::string out;
-    ASSERT_EQ(test::RunCommand("cd " + test::Quote(dir() / "packsrc") + " && zip -r -q " +
-                                   test::Quote(packDir() / utf8Name) + " .",
-                               &out),
-              0)
-        << out;
+    ZipFolder(dir() / "packsrc", packDir() / name);
   }
 
   std::string Caption(const char* control) const {
@@ -67,7 +61,7 @@ TEST_F(MapWorkflowsTest, UsualRoadFromFirstStartToRestore) {
     EXPECT_EQ(tail[11], "SetCaption MainWindow 标签8 - 已备份 -");
   }
   EXPECT_TRUE(Present(packDir() / "LEVELS.zip"));
-  EXPECT_TRUE(Present(packDir() / Utf8(u8"默认地图备份.zip")));
+  EXPECT_TRUE(Present(packDir() / u8"默认地图备份.zip"));
   EXPECT_EQ(App().ButtonMode, ButtonMode::Restore);
   EXPECT_GBK_EQ(Caption("按钮11"), "一键还原");
   EXPECT_GBK_EQ(Caption("标签8"), "- 已备份 -");
@@ -119,7 +113,7 @@ TEST_F(MapWorkflowsTest, BackupWithoutTheDefaultMapFileStaysInBackup) {
   ShowDefaultMap();
   ClickActionButton();
   EXPECT_TRUE(Present(packDir() / "LEVELS.zip"));
-  EXPECT_FALSE(Present(packDir() / Utf8(u8"默认地图备份.zip")));
+  EXPECT_FALSE(Present(packDir() / u8"默认地图备份.zip"));
   EXPECT_EQ(App().ButtonMode, ButtonMode::Backup);
   EXPECT_GBK_EQ(Caption("按钮11"), "一键备份");
   EXPECT_GBK_EQ(Caption("标签8"), "- 未备份 -");
@@ -143,7 +137,7 @@ TEST_F(MapWorkflowsTest, WithoutAGameFolderNothingIsTouchedAndTheUserIsAsked) {
   WriteFile("cwd/Game/Map1.zip", "not the game's");
   WriteFile("cwd/Game/LEVELS/x.txt", "not the game's");
   DownloadPack("AREA63.zip");
-  fs::copy_file(packDir() / "AREA63.zip", packDir() / Utf8(u8"默认地图备份.zip"));
+  fs::copy_file(packDir() / "AREA63.zip", packDir() / u8"默认地图备份.zip");
   App().GameDir.clear();
   const auto cwd = test::TreeOf(dir() / "cwd");
   const auto packs = test::TreeOf(packDir());
@@ -174,7 +168,7 @@ TEST_F(MapWorkflowsTest, BackupWhoseLevelsArchiveFailsIsNotShownAsDone) {
     ClickActionButton();
   }
   EXPECT_FALSE(Present(packDir() / "LEVELS.zip"));
-  EXPECT_FALSE(Present(packDir() / Utf8(u8"默认地图备份.zip")));
+  EXPECT_FALSE(Present(packDir() / u8"默认地图备份.zip"));
   EXPECT_EQ(App().ButtonMode, ButtonMode::Backup);
   EXPECT_GBK_EQ(Caption("标签8"), "- 未备份 -");
   EXPECT_TRUE(ui_.Control(kMainWindow, "按钮10").disabled);
@@ -193,7 +187,7 @@ TEST_F(MapWorkflowsTest, InstallingAPackThatIsNotAZipChangesNothing) {
 TEST_F(MapWorkflowsTest, InstallReplacesReadOnlyGameFiles) {
   for (const char* file : {"Map1.zip", "LEVELS/Map1/room.nvr"})
     fs::permissions(game() / file, fs::perms::owner_read | fs::perms::group_read);
-  DownloadPack(Utf8(u8"荒漠峡谷.zip"));
+  DownloadPack(u8"荒漠峡谷.zip");
   ClickMapButton("按钮10");
   ClickActionButton();
   EXPECT_EQ(Game("Map1.zip"), "the pack's map");

@@ -16,6 +16,16 @@ namespace tv::test {
 
 inline std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
+// A path from UTF-8 text and back. A plain std::string names a path byte for byte, which
+// on Windows is neither UTF-8 nor the code page, so non-ASCII names go through these.
+inline std::filesystem::path U8Path(const std::string& utf8) {
+  return std::u8string(utf8.begin(), utf8.end());
+}
+inline std::string U8Text(const std::filesystem::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
 // Runs a shell command; its exit status, with its standard output in `output`.
 inline int RunCommand(const std::string& command, std::string* output = nullptr) {
 #ifdef _WIN32
@@ -41,13 +51,13 @@ inline std::string Python() {
   return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
 }
 
-inline std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+inline std::string Quote(const std::filesystem::path& path) { return "'" + U8Text(path) + "'"; }
 
 // Every file and folder below `root`: relative path -> content ("/" for folders).
 inline std::map<std::string, std::string> TreeOf(const std::filesystem::path& root) {
   std::map<std::string, std::string> tree;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string relative = entry.path().lexically_relative(root).string();
+    const std::string relative = U8Text(entry.path().lexically_relative(root));
     if (entry.is_directory()) {
       tree[relative] = "/";
     } else {

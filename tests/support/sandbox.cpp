@@ -27,8 +27,13 @@ void Sandbox::TearDown() {
 }
 
 std::string Sandbox::GbkPath(const std::string& gbkRelative) const {
-  std::string base = codepage::Utf8ToGbkText(dir_.string());
+  std::string base = GbkPathOf(dir_);
   return gbkRelative.empty() ? base : base + "/" + gbkRelative;
+}
+
+std::string Sandbox::GbkPathOf(const std::filesystem::path& native) {
+  const std::u8string utf8 = native.u8string();
+  return codepage::Utf8ToGbkText(std::string(utf8.begin(), utf8.end()));
 }
 
 void Sandbox::WriteFile(const std::filesystem::path& relative, const std::string& content) const {

@@ -16,6 +16,7 @@ class Sandbox : public ::testing::Test {
   // The native folder, and the same folder as a GBK text usable as a core path.
   const std::filesystem::path& dir() const { return dir_; }
   std::string GbkPath(const std::string& gbkRelative = {}) const;
+  static std::string GbkPathOf(const std::filesystem::path& native);
   // Writes a file below the folder (UTF-8 relative name), creating its folders.
   void WriteFile(const std::filesystem::path& relative, const std::string& content) const;
   std::string ReadFile(const std::filesystem::path& relative) const;

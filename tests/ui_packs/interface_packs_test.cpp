@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/codepage.h"
 #include "state/windows.h"
 #include "tests/maps/game_fixture.h"
 #include "tests/support/gbk_assert.h"
@@ -14,7 +13,6 @@ namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Utf8;
 using ui::Answer;
 
 const char* const kFailurePrompt =
@@ -31,16 +29,11 @@ class InterfacePacksTest : public test::GameSandbox {
   // A downloaded pack as the pack server holds it (Info-ZIP, GBK names): a folder named
   // like the pack holding wzCAFG.ZIP.
   void DownloadPack(const std::string& gbkName, const std::string& folderInside) {
-    const fs::path source = dir() / "packsrc" / gbkName;
+    const fs::path source = dir() / "packsrc" / NativeName(gbkName);
     fs::remove_all(dir() / "packsrc");
-    fs::create_directories(source / folderInside);
-    std::ofstream(source / folderInside / "wzCAFG.ZIP") << "the pack's interface";
-    const fs::path zip = packDir() / codepage::GbkToUtf8(gbkName + ".zip");
-    std::string out;
-    ASSERT_EQ(test::RunCommand(
-                  "cd " + test::Quote(source) + " && zip -r -q " + test::Quote(zip) + " .", &out),
-              0)
-        << out;
+    fs::create_directories(source / NativeName(folderInside));
+    std::ofstream(source / NativeName(folderInside) / "wzCAFG.ZIP") << "the pack's interface";
+    ZipFolder(source, Pack(gbkName + ".zip"));
   }
 
   std::string ClientFile() const { return ReadFile("LOL/Game/wzCAFG.ZIP"); }
@@ -80,7 +73,7 @@ TEST_F(InterfacePacksTest, DefaultInterfaceBacksUpAndRestores) {
   EXPECT_EQ(ui_.messages()[0].buttons, ui::Buttons::YesNoCancel);
   EXPECT_GBK_EQ(ui_.messages()[1].text, "备份成功！");
   EXPECT_GBK_EQ(ui_.messages()[1].title, "友情提示：");
-  ASSERT_TRUE(Present(packDir() / Utf8(u8"默认界面包.zip")));
+  ASSERT_TRUE(Present(packDir() / u8"默认界面包.zip"));
 
   WriteFile("LOL/Game/wzCAFG.ZIP", "a pack's interface");
   fs::permissions(dir() / "LOL/Game/wzCAFG.ZIP", fs::perms::owner_read);
@@ -98,7 +91,7 @@ TEST_F(InterfacePacksTest, DefaultInterfaceWithoutBackupOrWithCancel) {
   ui_.AnswerNext(Answer::Yes);  // the backup reports success although nothing was there
   SelectInterfacePack("默认界面");
   EXPECT_GBK_EQ(ui_.messages().back().text, "备份成功！");
-  EXPECT_FALSE(Present(packDir() / Utf8(u8"默认界面包.zip")));
+  EXPECT_FALSE(Present(packDir() / u8"默认界面包.zip"));
 
   ui_.AnswerNext(Answer::No);
   SelectInterfacePack("默认界面");
@@ -155,10 +148,10 @@ TEST_F(InterfacePacksTest, DownloadedPackInstallsEveryTimeItIsChosen) {
     EXPECT_GBK_EQ(ui_.messages().back().text, "界面修改成功");
     EXPECT_GBK_EQ(ui_.messages().back().title, "信息：");
   }
-  const fs::path extracted = packDir() / Utf8(u8"战地界面");
+  const fs::path extracted = packDir() / u8"战地界面";
   EXPECT_TRUE(fs::is_directory(extracted));
   EXPECT_TRUE(fs::is_empty(extracted)) << "the move leaves the extracted folder empty";
-  EXPECT_TRUE(Present(packDir() / Utf8(u8"战地界面.zip")));
+  EXPECT_TRUE(Present(packDir() / u8"战地界面.zip"));
   EXPECT_TRUE(ui_.openedPages().empty());
 }
 
