@@ -132,16 +132,19 @@ def run_tool(argv, out_path):
     """Runs one download; returns (seconds, peak RSS in KiB, CPU seconds, stderr text)."""
     if os.path.exists(out_path):
         os.remove(out_path)
-    start = time.monotonic()
-    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
-    seconds = time.monotonic() - start
-    err = proc.stderr.read().decode(errors="replace")
-    proc.stderr.close()
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        raise SystemExit(f"{argv[0]} exited {code}: {err[-2000:]}")
-    return seconds, usage.ru_maxrss, usage.ru_utime + usage.ru_stime, err
+    # GNU time reports the tool's own peak RSS: a child forked straight from this Python process
+    # would count the parent's pages it held before exec (about 25 MiB, even for /bin/true).
+    with tempfile.NamedTemporaryFile("r", prefix="terravane-bench-time-") as report:
+        start = time.monotonic()
+        proc = subprocess.run(["time", "-f", "%M %U %S", "-o", report.name, *argv], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE)
+        seconds = time.monotonic() - start
+        lines = report.read().split("\n")
+    err = proc.stderr.decode(errors="replace")
+    if proc.returncode != 0:
+        raise SystemExit(f"{argv[0]} exited {proc.returncode}: {lines[0]} {err[-2000:]}")
+    peak, user, system = lines[-2].split()  # the last line is empty; a note on a signal comes first
+    return seconds, int(peak), float(user) + float(system), err
 
 
 def tools(dl, url, out_dir, name):
@@ -196,7 +199,7 @@ def main():
     args = ap.parse_args()
     if not os.access(args.dl, os.X_OK):
         raise SystemExit(f"no terravane-dl at {args.dl}; build it or pass --dl")
-    for peer in ("aria2c", "curl", "nginx"):
+    for peer in ("aria2c", "curl", "nginx", "time"):
         if not shutil.which(peer):
             raise SystemExit(f"{peer} is missing: run scripts/install-deps")
     work = tempfile.mkdtemp(prefix="terravane-bench-", dir=args.work)
