@@ -3,20 +3,31 @@
 loopback port. Runs are interleaved, every result is checked by SHA-256, and the medians,
 their ratios and each tool's peak RSS are printed.
 
-  (a) per-connection throttled server (limit_rate 2m), 64 MiB: terravane-dl -j5,
+  (a) every connection throttled to 2 MiB/s, 64 MiB: terravane-dl -j5,
       aria2c -x5 -s5 -k1M --file-allocation=falloc, curl (one connection)
   (b) unthrottled server, 512 MiB: the same three, with CPU seconds per GiB
   (c) peak RSS of every tool in every scenario
   (s) one slow range, 64 MiB: a request whose range starts at byte 0, or that asks for the
-      whole body, gets 256 KiB/s, every other one 4 MiB/s (limit_rate from a map on
-      $http_range); terravane-dl and aria2c
-  (l) two connections per client (limit_conn, 503 beyond), 2 MiB/s each, 64 MiB;
-      terravane-dl and aria2c; terravane-dl must print no failure message
-  Latency and loss are left out: this kernel has no netem, and a user-space relay between
-  network namespaces would measure the relay as much as the tools.
+      whole body, gets 256 KiB/s, every other one 4 MiB/s; terravane-dl and aria2c
+  (l) two connections per client (limit_conn, 503 beyond), 2 MiB/s each (nginx limit_rate),
+      64 MiB; terravane-dl and aria2c; terravane-dl must print no failure message
+
+How (a) and (s) throttle (--throttle):
+  relay  (default) a link: a relay (relay.py) in front of the unthrottled nginx paces each
+         client connection with a token bucket (64 KiB burst) whose rate holds across all the
+         requests on that connection; in (s) the rate follows the Range of the request the
+         connection carries. This measures how well a tool fills the links it opens.
+  nginx  nginx's per-request limit_rate. nginx lets every new request send about a second's
+         worth at once, so this also measures how often a tool starts a new request: many
+         short requests on kept-alive connections beat the nominal rate.
+  Before (a) and (s) through the relay, curl fetches the file through an unthrottled relay,
+  to show that the relay is not what limits the tools.
+
+Latency and loss are left out: this kernel has no netem, and a user-space relay between
+network namespaces would measure the relay as much as the tools.
 
 Usage: bench/download/bench.py [--dl PATH] [--runs N] [--small MiB] [--large MiB]
-                               [--only a|b|s|l]
+                               [--only a|b|s|l] [--throttle relay|nginx]
 """
 import argparse
 import hashlib
@@ -30,6 +41,9 @@ import sys
 import tempfile
 import time
 
+from relay import Relay, range_start
+
+MIB = 1 << 20
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
@@ -94,20 +108,43 @@ class Nginx:
         self.proc.wait()
 
 
+def slow_range_rate(head):
+    """(s) through the relay: the same rule as the nginx map below."""
+    return 256 * 1024 if range_start(head) == 0 else 4 * MIB
+
+
+def relay_speed(port, path, expected, out_dir, size_mib):
+    """MiB/s of one curl connection through an unthrottled relay: the relay's own ceiling."""
+    print("\n== relay check: one connection through the relay, unthrottled ==", flush=True)
+    speeds = []
+    for i in range(3):
+        argv, out = tools("", f"http://127.0.0.1:{port}/{path}", out_dir, "relay-check.bin")["curl"]
+        seconds = run_tool(argv, out)[0]
+        if sha256(out) != expected:
+            raise SystemExit("relay check: SHA-256 mismatch")
+        os.remove(out)
+        speeds.append(size_mib / seconds)
+        print(f"  run {i + 1}  curl via relay {seconds:7.3f} s  {speeds[-1]:8.1f} MiB/s", flush=True)
+    return statistics.median(speeds)
+
+
 def run_tool(argv, out_path):
     """Runs one download; returns (seconds, peak RSS in KiB, CPU seconds, stderr text)."""
     if os.path.exists(out_path):
         os.remove(out_path)
-    start = time.monotonic()
-    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
-    seconds = time.monotonic() - start
-    err = proc.stderr.read().decode(errors="replace")
-    proc.stderr.close()
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        raise SystemExit(f"{argv[0]} exited {code}: {err[-2000:]}")
-    return seconds, usage.ru_maxrss, usage.ru_utime + usage.ru_stime, err
+    # GNU time reports the tool's own peak RSS: a child forked straight from this Python process
+    # would count the parent's pages it held before exec (about 25 MiB, even for /bin/true).
+    with tempfile.NamedTemporaryFile("r", prefix="terravane-bench-time-") as report:
+        start = time.monotonic()
+        proc = subprocess.run(["time", "-f", "%M %U %S", "-o", report.name, *argv], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE)
+        seconds = time.monotonic() - start
+        lines = report.read().split("\n")
+    err = proc.stderr.decode(errors="replace")
+    if proc.returncode != 0:
+        raise SystemExit(f"{argv[0]} exited {proc.returncode}: {lines[0]} {err[-2000:]}")
+    peak, user, system = lines[-2].split()  # the last line is empty; a note on a signal comes first
+    return seconds, int(peak), float(user) + float(system), err
 
 
 def tools(dl, url, out_dir, name):
@@ -156,11 +193,13 @@ def main():
     ap.add_argument("--small", type=int, default=64)
     ap.add_argument("--large", type=int, default=512)
     ap.add_argument("--only", choices=["a", "b", "s", "l"])
+    ap.add_argument("--throttle", choices=["relay", "nginx"], default="relay",
+                    help="how (a) and (s) throttle: a per-connection relay, or nginx limit_rate per request")
     ap.add_argument("--work", default=None, help="folder for the files (default: a temporary one)")
     args = ap.parse_args()
     if not os.access(args.dl, os.X_OK):
         raise SystemExit(f"no terravane-dl at {args.dl}; build it or pass --dl")
-    for peer in ("aria2c", "curl", "nginx"):
+    for peer in ("aria2c", "curl", "nginx", "time"):
         if not shutil.which(peer):
             raise SystemExit(f"{peer} is missing: run scripts/install-deps")
     work = tempfile.mkdtemp(prefix="terravane-bench-", dir=args.work)
@@ -169,40 +208,54 @@ def main():
         os.makedirs(www)
         os.makedirs(out)
         server = None
+        relays = []
         try:
             results = {}
+            relay_mibs = None
             if args.only in (None, "a", "s", "l"):
                 make_file(os.path.join(www, "small.bin"), args.small)
             if args.only in (None, "b"):
                 make_file(os.path.join(www, "large.bin"), args.large)
             server = Nginx(work, www)
+            small_sha = sha256(os.path.join(www, "small.bin")) if args.only != "b" else None
+            a_port, s_port, how = server.throttled, server.slow_range, "nginx limit_rate per request"
+            if args.throttle == "relay" and args.only in (None, "a", "s"):
+                relays = [Relay(server.open, rate).start() for rate in (lambda head: None, lambda head: 2 * MIB,
+                                                                        slow_range_rate)]
+                a_port, s_port, how = relays[1].port, relays[2].port, "relay per connection"
+                relay_mibs = relay_speed(relays[0].port, "small.bin", small_sha, out, args.small)
             if args.only in (None, "a"):
-                results["a"] = scenario(f"(a) throttled 2 MB/s per connection, {args.small} MiB", args.dl,
-                                        f"http://127.0.0.1:{server.throttled}/small.bin",
-                                        sha256(os.path.join(www, "small.bin")), out, args.runs, args.small)
+                results["a"] = scenario(f"(a) throttled 2 MiB/s per connection ({how}), {args.small} MiB",
+                                        args.dl, f"http://127.0.0.1:{a_port}/small.bin",
+                                        small_sha, out, args.runs, args.small)
             if args.only in (None, "b"):
                 results["b"] = scenario(f"(b) unthrottled, {args.large} MiB", args.dl,
                                         f"http://127.0.0.1:{server.open}/large.bin",
                                         sha256(os.path.join(www, "large.bin")), out, args.runs, args.large)
             pair = ("terravane-dl", "aria2c")
             if args.only in (None, "s"):
-                results["s"] = scenario(f"(s) range from byte 0 at 256 KiB/s, others 4 MiB/s, {args.small} MiB",
-                                        args.dl, f"http://127.0.0.1:{server.slow_range}/small.bin",
-                                        sha256(os.path.join(www, "small.bin")), out, args.runs, args.small, pair)
+                results["s"] = scenario(f"(s) range from byte 0 at 256 KiB/s, others 4 MiB/s ({how}), "
+                                        f"{args.small} MiB", args.dl, f"http://127.0.0.1:{s_port}/small.bin",
+                                        small_sha, out, args.runs, args.small, pair)
             if args.only in (None, "l"):
                 results["l"] = scenario(f"(l) two connections per client, 2 MiB/s each, {args.small} MiB",
                                         args.dl, f"http://127.0.0.1:{server.two_conns}/small.bin",
-                                        sha256(os.path.join(www, "small.bin")), out, args.runs, args.small, pair)
+                                        small_sha, out, args.runs, args.small, pair)
         finally:
+            for relay in relays:
+                relay.stop()
             if server:
                 server.stop()
         print("\n== summary ==")
         ok = True
+        if relay_mibs is not None:
+            print(f"relay unthrottled, one connection: {relay_mibs:.1f} MiB/s  (should be well above 20)")
         if "a" in results:
             med = results["a"][0]
             r_aria = med["terravane-dl"] / med["aria2c"]
             r_curl = med["curl"] / med["terravane-dl"]
-            print(f"(a) wall time terravane-dl / aria2c = {r_aria:.3f}  (goal <= 1.05)")
+            print(f"(a) wall time terravane-dl / aria2c = {r_aria:.3f}  (goal <= 1.05; physical limit "
+                  f"{args.small / 10:.2f} s at 5 x 2 MiB/s)")
             print(f"(a) curl / terravane-dl wall time   = {r_curl:.2f}x faster  (goal >= 4)")
             ok = ok and r_aria <= 1.05 and r_curl >= 4
         if "b" in results:
@@ -213,7 +266,9 @@ def main():
             print(f"(b) CPU s/GiB terravane-dl {cpu['terravane-dl']:.2f}, aria2c {cpu['aria2c']:.2f}  "
                   f"(goal: no more than aria2c)")
             ok = ok and r >= 0.8 and cpu["terravane-dl"] <= cpu["aria2c"]
-        limits = {"s": (1.1, 3.94), "l": (1.05, 16.0)}  # physical limits at 64 MiB
+        # Physical limits at 64 MiB. (s): 3.94 s when the range from byte 0 stays one slow request
+        # beside four at 4 MiB/s; 3.2 s (5 x 4 MiB/s) is the floor if that request is cut short.
+        limits = {"s": (1.1, 3.94), "l": (1.05, 16.0)}
         for key in ("s", "l"):
             if key in results:
                 med = results[key][0]
