@@ -15,12 +15,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
-#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/files_internal.h"
 #include "platform/gbk.h"
 
 namespace tv::files {
@@ -214,27 +213,6 @@ bool IsReadOnlyFile(const struct stat& st) {
   return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
 }
 
-std::mutex& FolderMutex() {
-  static std::mutex m;
-  return m;
-}
-std::optional<std::string>& FolderOverride() {
-  static std::optional<std::string> folder;
-  return folder;
-}
-
-// Strips trailing "\" and "/" separators, stepping over GBK double-byte characters so a
-// trail byte 0x5C is never taken for a backslash.
-std::string WithoutTrailingSeparators(const std::string& gbk) {
-  size_t keep = 0;
-  for (size_t i = 0; i < gbk.size();) {
-    size_t len = CharWidth(gbk, i);
-    if (len == 2 || (gbk[i] != '\\' && gbk[i] != '/')) keep = i + len;
-    i += len;
-  }
-  return gbk.substr(0, keep);
-}
-
 }  // namespace
 
 bool ToNative(const std::string& path, fs::path& out) {
@@ -254,23 +232,11 @@ bool ToNative(const std::string& path, fs::path& out) {
   return true;
 }
 
-std::string ExecutableFolder() {
-  {
-    std::lock_guard<std::mutex> lock(FolderMutex());
-    if (FolderOverride()) return *FolderOverride();
-  }
+std::string detail::SystemExecutableFolder() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
   return codepage::Utf8ToGbkText(exe.parent_path().native());
-}
-
-void SetExecutableFolderForTests(const std::string& folder) {
-  std::lock_guard<std::mutex> lock(FolderMutex());
-  if (folder.empty())
-    FolderOverride().reset();
-  else
-    FolderOverride() = WithoutTrailingSeparators(folder);
 }
 
 bool Exists(const std::string& path) {
@@ -451,19 +417,6 @@ bool SetAttributes(const std::string& path, int attributes) {
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  out.clear();
-  File file;
-  if (!file.Open(path, File::Mode::Read, File::Create::OpenExisting)) return false;
-  char buffer[65536];
-  for (;;) {
-    size_t n = 0;
-    if (!file.Read(buffer, sizeof buffer, n)) return false;
-    if (n == 0) return true;
-    out.append(buffer, n);
-  }
-}
-
 bool WriteFileAtomically(const std::string& path, std::string_view data) {
   fs::path native;
   if (!ToNative(path, native) || native.native().back() == '/') return false;
@@ -490,20 +443,6 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
   }
   SyncFolder(native);
   return true;
-}
-
-FileLock::~FileLock() { Unlock(); }
-
-FileLock::FileLock(FileLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), native_(std::move(other.native_)) {}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    Unlock();
-    fd_ = std::exchange(other.fd_, -1);
-    native_ = std::move(other.native_);
-  }
-  return *this;
 }
 
 FileLock::Result FileLock::TryLock(const std::string& path) {
@@ -539,19 +478,6 @@ void FileLock::Unlock() {
   close(fd_);
   fd_ = -1;
   native_.clear();
-}
-
-File::~File() { Close(); }
-
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
 }
 
 bool File::Open(const std::string& path, Mode mode, Create create) {

@@ -1,6 +1,7 @@
-// Plain-text pieces of HTTP header handling, shared by the libcurl and WinINet layers.
+// Plain-text pieces of HTTP handling, shared by the libcurl and WinINet layers.
 #include "platform/header_text.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace tv::inet::detail {
@@ -49,6 +50,55 @@ std::string HeaderValue(std::string_view block, std::string_view name) {
       return Trimmed(line.substr(colon + 1));
   }
   return {};
+}
+
+bool UsableHost(const std::string& host, int port) {
+  return !Trimmed(host).empty() && !BreaksHeaderLine(host) && port >= 0 && port <= 65535;
+}
+
+std::string RequestVerb(const std::string& verb) {
+  std::string method = verb.empty() ? "GET" : verb;
+  std::transform(method.begin(), method.end(), method.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return method;
+}
+
+bool HeaderBlockIsSafe(std::string_view headers) {
+  // Lines end in LF or CR LF; a CR or zero inside a line would let a value start another.
+  for (const std::string& line : HeaderLines(headers)) {
+    if (BreaksHeaderLine(line)) return false;
+  }
+  return true;
+}
+
+std::string EscapePath(std::string_view path, bool escapeHighBytes) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  if (path.empty() || path.front() != '/') out.push_back('/');
+  for (unsigned char c : path) {
+    if (c <= 0x20 || c == 0x7F || (escapeHighBytes && c > 0x7F)) {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+namespace {
+bool IsIpAddress(const std::string& host) {
+  return host.find(':') != std::string::npos ||
+         host.find_first_not_of("0123456789.") == std::string::npos;
+}
+}  // namespace
+
+bool DomainMatches(const std::string& host, const std::string& domain) {
+  if (host == domain) return true;
+  return !IsIpAddress(host) && host.size() > domain.size() &&
+         host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+         host[host.size() - domain.size() - 1] == '.';
 }
 
 }  // namespace tv::inet::detail

@@ -175,20 +175,6 @@ UrlParts SplitUrl(const std::string& url) {
   return parts;
 }
 
-bool IsIpAddress(const std::string& host) {
-  return host.find_first_not_of("0123456789.") == std::string::npos ||
-         host.find(':') != std::string::npos;
-}
-
-// The host-name rule of cookies: the domain itself, or a name ending in "." and the
-// domain; an address matches only itself.
-bool DomainMatches(const std::string& host, const std::string& domain) {
-  if (host == domain) return true;
-  return !IsIpAddress(host) && host.size() > domain.size() &&
-         host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
-         host[host.size() - domain.size() - 1] == '.';
-}
-
 // The path a cookie without a Path attribute gets: the URL's path up to its last "/".
 std::string DefaultPath(const std::string& urlPath) {
   size_t last = urlPath.rfind('/');
@@ -213,7 +199,7 @@ bool SetCookie(const std::string& url, const std::string& name, const std::strin
   std::transform(domain.begin(), domain.end(), domain.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   // A host may not set cookies for a domain it does not belong to.
-  if (!domain.empty() && !DomainMatches(host, domain)) return false;
+  if (!domain.empty() && !detail::DomainMatches(host, domain)) return false;
   bool tail = !domain.empty();
   domain = tail ? "." + domain : host;
   // One line of the cookie file layout: domain, subdomains, path, secure, expiry, name, value.

@@ -14,7 +14,6 @@ namespace {
 
 struct Settings {
   std::mutex mutex;
-  Timeouts timeouts;
   std::string caBundle;
   bool caBundleRead = false;
 };
@@ -45,16 +44,6 @@ std::string CaBundle() {
 }
 
 }  // namespace detail
-
-void SetTimeouts(const Timeouts& timeouts) {
-  std::lock_guard lock(TheSettings().mutex);
-  TheSettings().timeouts = timeouts;
-}
-
-Timeouts GetTimeouts() {
-  std::lock_guard lock(TheSettings().mutex);
-  return TheSettings().timeouts;
-}
 
 void SetCaBundle(const std::string& pemPath) {
   detail::CaBundle();  // the environment must not override a later explicit choice
@@ -102,8 +91,7 @@ std::unique_ptr<Internet> Internet::Open(const std::string& userAgent,
 }
 
 std::unique_ptr<Connection> Internet::Connect(const std::string& host, int port) {
-  if (detail::Trimmed(host).empty() || detail::BreaksHeaderLine(host) || port < 0 || port > 65535)
-    return nullptr;
+  if (!detail::UsableHost(host, port)) return nullptr;
   auto state = std::make_shared<Connection::State>();
   state->internet = state_;
   state->host = host;

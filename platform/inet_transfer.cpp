@@ -19,23 +19,6 @@ using detail::HeaderLines;
 using detail::StartsWithNoCase;
 using detail::Trimmed;
 
-// Percent-encodes what a request line cannot carry raw (spaces, control bytes).
-std::string EscapePath(std::string_view path) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  if (path.empty() || path.front() != '/') out.push_back('/');
-  for (unsigned char c : path) {
-    if (c <= 0x20 || c == 0x7F) {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 struct Request::State {
@@ -284,14 +267,12 @@ std::unique_ptr<Request> Connection::OpenRequest(const std::string& verb,
   auto state = std::make_unique<Request::State>();
   state->connection = state_;
   state->secure = (flags & kFlagSecure) != 0;
-  state->verb = verb.empty() ? "GET" : verb;
-  std::transform(state->verb.begin(), state->verb.end(), state->verb.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  state->verb = detail::RequestVerb(verb);
   state->referrer = referrer;
   if (version == "HTTP/1.0") state->httpVersion = CURL_HTTP_VERSION_1_0;
   int port = state_->port != 0 ? state_->port : (state->secure ? 443 : 80);
   state->url = std::string(state->secure ? "https://" : "http://") + state_->host + ":" +
-               std::to_string(port) + EscapePath(objectPath);
+               std::to_string(port) + detail::EscapePath(objectPath, false);
   if (!state->Configure()) return nullptr;
   return std::unique_ptr<Request>(new Request(std::move(state)));
 }
@@ -302,10 +283,7 @@ Request::~Request() = default;
 bool Request::Send(std::string_view headers, std::string_view body) {
   State& s = *state_;
   if (s.started || s.aborted) return false;
-  // Lines end in LF or CR LF; a CR or zero inside a line would let a value start another.
-  for (const std::string& line : HeaderLines(headers)) {
-    if (detail::BreaksHeaderLine(line)) return false;
-  }
+  if (!detail::HeaderBlockIsSafe(headers)) return false;
   s.started = true;
   s.SetRequestHeaders(headers);
   s.SetBody(body);

@@ -4,10 +4,10 @@
 #include "platform/files.h"
 
 #include <atomic>
-#include <mutex>
 #include <optional>
 #include <utility>
 
+#include "platform/files_internal.h"
 #include "platform/gbk.h"
 #include "platform/win32/wide.h"
 
@@ -45,16 +45,6 @@ bool EndsWithSeparator(const std::string& gbk) {
   return !gbk.empty() && gbk::CharWidth(gbk, last) == 1 && (gbk[last] == '\\' || gbk[last] == '/');
 }
 
-std::string WithoutTrailingSeparators(const std::string& gbk) {
-  size_t keep = 0;
-  for (size_t i = 0; i < gbk.size();) {
-    size_t len = gbk::CharWidth(gbk, i);
-    if (len == 2 || (gbk[i] != '\\' && gbk[i] != '/')) keep = i + len;
-    i += len;
-  }
-  return gbk.substr(0, keep);
-}
-
 bool RemoveTreeWide(const std::wstring& folder) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
@@ -77,15 +67,6 @@ bool RemoveTreeWide(const std::wstring& folder) {
     FindClose(search);
   }
   return RemoveDirectoryW(folder.c_str()) != 0;
-}
-
-std::mutex& FolderMutex() {
-  static std::mutex m;
-  return m;
-}
-std::optional<std::string>& FolderOverride() {
-  static std::optional<std::string> folder;
-  return folder;
 }
 
 HANDLE ToHandle(int fd) { return fd < 0 ? INVALID_HANDLE_VALUE : LongToHandle(fd); }
@@ -130,11 +111,7 @@ bool ToNative(const std::string& path, fs::path& out) {
   return true;
 }
 
-std::string ExecutableFolder() {
-  {
-    std::lock_guard<std::mutex> lock(FolderMutex());
-    if (FolderOverride()) return *FolderOverride();
-  }
+std::string detail::SystemExecutableFolder() {
   std::wstring exe(32768, L'\0');
   DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
   if (n == 0 || n >= exe.size()) return {};
@@ -152,14 +129,6 @@ std::string ExecutableFolder() {
   brief.resize(m);
   std::string shortGbk = win32::FromWide(brief, &clean);
   return clean ? shortGbk : gbk;
-}
-
-void SetExecutableFolderForTests(const std::string& folder) {
-  std::lock_guard<std::mutex> lock(FolderMutex());
-  if (folder.empty())
-    FolderOverride().reset();
-  else
-    FolderOverride() = WithoutTrailingSeparators(folder);
 }
 
 bool Exists(const std::string& path) {
@@ -343,19 +312,6 @@ bool SetAttributes(const std::string& path, int attributes) {
   return SetFileAttributesW(wide.c_str(), wanted) != 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  out.clear();
-  File file;
-  if (!file.Open(path, File::Mode::Read, File::Create::OpenExisting)) return false;
-  char buffer[65536];
-  for (;;) {
-    size_t n = 0;
-    if (!file.Read(buffer, sizeof buffer, n)) return false;
-    if (n == 0) return true;
-    out.append(buffer, n);
-  }
-}
-
 bool WriteFileAtomically(const std::string& path, std::string_view data) {
   std::wstring wide;
   if (!Wide(path, wide) || EndsWithSeparator(path)) return false;
@@ -387,20 +343,6 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
   return ok;
 }
 
-FileLock::~FileLock() { Unlock(); }
-
-FileLock::FileLock(FileLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), native_(std::move(other.native_)) {}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    Unlock();
-    fd_ = std::exchange(other.fd_, -1);
-    native_ = std::move(other.native_);
-  }
-  return *this;
-}
-
 FileLock::Result FileLock::TryLock(const std::string& path) {
   if (fd_ >= 0) return Result::Held;
   std::wstring wide;
@@ -428,19 +370,6 @@ void FileLock::Unlock() {
   CloseHandle(ToHandle(fd_));  // and with it the file
   fd_ = -1;
   native_.clear();
-}
-
-File::~File() { Close(); }
-
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
 }
 
 bool File::Open(const std::string& path, Mode mode, Create create) {

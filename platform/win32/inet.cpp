@@ -27,7 +27,6 @@ using detail::Trimmed;
 
 struct Settings {
   std::mutex mutex;
-  Timeouts timeouts;
   std::string caBundle;
 };
 
@@ -42,24 +41,6 @@ std::string Lowered(std::string text) {
   return text;
 }
 
-// Percent-encodes what a request line cannot carry raw; bytes above 0x7E too, so the
-// path reaches the server byte for byte whatever the ANSI code page.
-std::string EscapePath(std::string_view path) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  if (path.empty() || path.front() != '/') out.push_back('/');
-  for (unsigned char c : path) {
-    if (c <= 0x20 || c >= 0x7F) {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
-}
-
 void ApplyTimeouts(HINTERNET handle) {
   Timeouts t = GetTimeouts();
   DWORD connect = static_cast<DWORD>(t.connect.count());
@@ -70,16 +51,6 @@ void ApplyTimeouts(HINTERNET handle) {
 }
 
 }  // namespace
-
-void SetTimeouts(const Timeouts& timeouts) {
-  std::lock_guard lock(TheSettings().mutex);
-  TheSettings().timeouts = timeouts;
-}
-
-Timeouts GetTimeouts() {
-  std::lock_guard lock(TheSettings().mutex);
-  return TheSettings().timeouts;
-}
 
 // WinINet trusts the certificate authorities of the system store; a PEM file cannot be
 // handed to it, so the setting is kept only for callers that read it back.
@@ -113,19 +84,6 @@ std::string CookieDomain(const std::string& data) {
   return domain;
 }
 
-bool IsIpAddress(const std::string& host) {
-  return host.find(':') != std::string::npos ||
-         host.find_first_not_of("0123456789.") == std::string::npos;
-}
-
-// The host is the domain or lies within it; an address lies within nothing.
-bool DomainMatches(const std::string& host, const std::string& domain) {
-  if (host == domain) return true;
-  return !IsIpAddress(host) && host.size() > domain.size() &&
-         host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
-         host[host.size() - domain.size() - 1] == '.';
-}
-
 }  // namespace
 
 // The cookies live in the system's per-user store, which WinINet keeps on disk itself.
@@ -140,7 +98,7 @@ bool SetCookie(const std::string& url, const std::string& name, const std::strin
     return false;
   // A host may not set cookies for a domain it does not belong to.
   const std::string host = UrlHost(url), domain = CookieDomain(data);
-  if (host.empty() || (!domain.empty() && !DomainMatches(host, domain))) return false;
+  if (host.empty() || (!domain.empty() && !detail::DomainMatches(host, domain))) return false;
   return InternetSetCookieA(url.c_str(), cookieName.c_str(), data.c_str()) != FALSE;
 }
 
@@ -176,7 +134,7 @@ std::unique_ptr<Internet> Internet::Open(const std::string& userAgent,
 }
 
 std::unique_ptr<Connection> Internet::Connect(const std::string& host, int port) {
-  if (Trimmed(host).empty() || BreaksHeaderLine(host) || port < 0 || port > 65535) return nullptr;
+  if (!detail::UsableHost(host, port)) return nullptr;
   auto state = std::make_shared<Connection::State>();
   state->internet = state_;
   state->host = host;
@@ -264,9 +222,7 @@ std::unique_ptr<Request> Connection::OpenRequest(const std::string& verb,
   auto state = std::make_unique<Request::State>();
   state->internet = state_->internet;
   bool secure = (flags & kFlagSecure) != 0;
-  std::string method = verb.empty() ? "GET" : verb;
-  std::transform(method.begin(), method.end(), method.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const std::string method = detail::RequestVerb(verb);
   state->head = method == "HEAD";
   int port = state_->port != 0
                  ? state_->port
@@ -276,7 +232,9 @@ std::unique_ptr<Request> Connection::OpenRequest(const std::string& verb,
                                     INTERNET_SERVICE_HTTP, 0, 0);
   if (!state->connect) return nullptr;
   ApplyTimeouts(state->connect);
-  std::string path = EscapePath(objectPath);
+  // Bytes over 0x7E escaped too, so the path reaches the server byte for byte whatever
+  // the ANSI code page.
+  std::string path = detail::EscapePath(objectPath, true);
   // Downloads are never kept in the browser cache.
   DWORD requestFlags = flags | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI;
   state->request = HttpOpenRequestA(
@@ -293,10 +251,7 @@ Request::~Request() = default;
 bool Request::Send(std::string_view headers, std::string_view body) {
   State& s = *state_;
   if (s.started || s.aborted) return false;
-  // Lines end in LF or CR LF; a CR or zero inside a line would let a value start another.
-  for (const std::string& line : HeaderLines(headers)) {
-    if (BreaksHeaderLine(line)) return false;
-  }
+  if (!detail::HeaderBlockIsSafe(headers)) return false;
   s.started = true;
   // Blank lines would end the header block early.
   // The caller's Cookie lines go out as one line, as a browser sends them.

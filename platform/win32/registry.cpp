@@ -16,8 +16,8 @@ namespace tv::registry {
 namespace {
 
 std::string ReadKey(const std::wstring& key, const std::wstring& value) {
-  // Without RRF_NOEXPAND a REG_EXPAND_SZ value comes back expanded, as REG_SZ, so
-  // RRF_RT_REG_SZ admits both; RRF_RT_REG_EXPAND_SZ is refused unless expansion is off.
+  // A REG_EXPAND_SZ value comes back with its %VARIABLES% expanded, as a REG_SZ: asking
+  // for RRF_RT_REG_EXPAND_SZ too is refused unless expansion is turned off.
   const DWORD flags = RRF_RT_REG_SZ;
   DWORD bytes = 0;
   if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), value.empty() ? nullptr : value.c_str(), flags,

@@ -1,6 +1,7 @@
 // The archive control on real folders and real archives: round trips checked by Info-ZIP
 // and Python, archives made by those tools read back, and damaged or hostile archives
-// that must change nothing they should not.
+// that must change nothing they should not. A Windows test machine has neither tool: there
+// tests/support/zip_peer.h reads and writes the archives in their place.
 #include "archive/archive_control.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,15 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "tests/support/file_size_limit.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/gbk_assert.h"
 #include "tests/support/sandbox.h"
+
+#ifdef _WIN32
+#include "tests/support/zip_peer.h"
+#else
+#include "tests/support/file_size_limit.h"
+#endif
 
 namespace tv {
 namespace {
@@ -81,6 +87,13 @@ class ArchiveControlTest : public test::Sandbox {
   }
 
   std::vector<PeerEntry> PeerList(const fs::path& archive) {
+#ifdef _WIN32
+    std::vector<test::zippeer::Entry> listed;
+    EXPECT_TRUE(test::zippeer::List(archive, listed)) << test::U8Text(archive);
+    std::vector<PeerEntry> entries;
+    for (const auto& e : listed) entries.push_back({e.utf8, e.method, e.name});
+    return entries;
+#else
     std::string out;
     EXPECT_EQ(test::RunCommand(test::Python() + " " + test::Quote(dir() / "peer.py") + " list " +
                                    test::Quote(archive),
@@ -99,22 +112,78 @@ class ArchiveControlTest : public test::Sandbox {
       entries.push_back(e);
     }
     return entries;
+#endif
+  }
+
+  // Info-ZIP's test of every entry; a Windows test machine has no Info-ZIP, and there the
+  // directory read by PeerList is the only peer check.
+  void ExpectInfoZipAccepts([[maybe_unused]] const fs::path& archive) {
+#ifndef _WIN32
+    std::string out;
+    EXPECT_EQ(test::RunCommand("unzip -tq " + test::Quote(archive), &out), 0) << out;
+#endif
   }
 
   void MakePeerArchives() {
     fs::create_directories(dir() / "peer");
+#ifdef _WIN32
+    MakePeerArchivesWithoutPython();
+#else
     std::string out;
     ASSERT_EQ(test::RunCommand(test::Python() + " " + test::Quote(dir() / "peer.py") + " make " +
                                    test::Quote(dir() / "peer"),
                                &out),
               0)
         << out;
+#endif
   }
+
+#ifdef _WIN32
+  // The archives of peer.py's `make`, with stored entries.
+  void MakePeerArchivesWithoutPython() {
+    using test::zippeer::WriteStored;
+    const fs::path peer = dir() / "peer";
+    ASSERT_TRUE(WriteStored(peer / "utf8.zip",
+                            {{"plain.txt", "plain"},
+                             {Utf8(u8"界面/wzCAFG.ZIP"),
+                              [] {
+                                std::string s;
+                                for (int i = 0; i < 100; ++i) s += "skin";
+                                return s;
+                              }()},
+                             {Utf8(u8"地图/说明.txt"), "说明"},
+                             { Utf8(u8"空文件夹/"),
+                               "" }},
+                            true));
+    const std::pair<const char*, std::string> evil[] = {
+        {"parent", "../evil.txt"},
+        {"deep", "a/../../evil.txt"},
+        {"backslash", "..\\evil.txt"},
+        {"absolute", test::U8Text(dir() / "abs_evil.txt")},
+        { "drive",
+          "C:/evil.txt" }};
+    for (const auto& [tag, name] : evil)
+      ASSERT_TRUE(WriteStored(peer / (std::string("evil_") + tag + ".zip"), {{"good.txt", "good"},
+                                                                             { name,
+                                                                               "evil" }}));
+    ASSERT_TRUE(WriteStored(peer / "crc.zip", {{ "Map1.zip", std::string(1000, 'A') }}));
+    std::string crc = ReadFile("peer/crc.zip");
+    crc[30 + std::string("Map1.zip").size() + 10] ^= 0xFF;
+    WriteFile("peer/crc.zip", crc);
+    const std::string whole = ReadFile("peer/utf8.zip");
+    WriteFile("peer/truncated.zip", whole.substr(0, whole.size() / 2));
+    std::string notZip;
+    for (int i = 0; i < 10; ++i) notZip += "this is not a zip archive\n";
+    WriteFile("peer/notzip.zip", notZip);
+    WriteFile("peer/empty.zip", "");
+    ASSERT_TRUE(WriteStored(peer / "blocked.zip", {{ "blocker/file.txt", "x" }}));
+  }
+#endif
 
   // A game-like folder: GBK names, nesting, an empty folder, a packed file, a read-only file.
   void WriteSourceTree() {
     WriteFile("src/Map1.zip", test::NoiseBytes(70000, 1));
-    WriteFile(Utf8(u8"src/地图/说明.txt"), std::string(5000, 'x'));
+    WriteFile(u8"src/地图/说明.txt", std::string(5000, 'x'));
     WriteFile("src/LEVELS/Map1/Scene/room.nvr", test::NoiseBytes(300000, 2));
     WriteFile("src/LEVELS/Map1/Scene/room.txt", std::string(100000, 'a'));
     WriteFile("src/LEVELS/readme.txt", "read me");
@@ -157,8 +226,7 @@ TEST_F(ArchiveControlTest, FolderRoundTripIsReadableByPeersAndReproducesTheFolde
   WriteSourceTree();
   ASSERT_EQ(zip_.MakeZip(GbkPath("src"), GbkPath("out.zip")), 1);
 
-  std::string out;
-  EXPECT_EQ(test::RunCommand("unzip -t " + test::Quote(dir() / "out.zip"), &out), 0) << out;
+  ExpectInfoZipAccepts(dir() / "out.zip");
   const std::vector<PeerEntry> entries = PeerList(dir() / "out.zip");
   ASSERT_EQ(entries.size(), 10u);
   std::vector<std::string> names;
@@ -236,6 +304,10 @@ TEST_F(ArchiveControlTest, ReadsPythonUtf8NamesAndInfoZipGbkNames) {
                                         }));
 
   // Info-ZIP keeps a name's bytes as they are on disk: GBK bytes, no flag.
+#ifdef _WIN32
+  ASSERT_TRUE(test::zippeer::WriteStored(dir() / "infozip.zip",
+                                         {{"地图/", ""}, {"地图/说明.txt", "from zip"}}));
+#else
   const fs::path gbkFolder = dir() / "gbk" / std::string("地图");
   fs::create_directories(gbkFolder);
   std::ofstream(gbkFolder / std::string("说明.txt"), std::ios::binary) << "from zip";
@@ -244,9 +316,10 @@ TEST_F(ArchiveControlTest, ReadsPythonUtf8NamesAndInfoZipGbkNames) {
       test::RunCommand("cd " + test::Quote(dir() / "gbk") + " && zip -r -q ../infozip.zip .", &out),
       0)
       << out;
+#endif
   ASSERT_FALSE(PeerList(dir() / "infozip.zip").front().utf8);
   ASSERT_EQ(zip_.ExtractZip(GbkPath("infozip.zip"), GbkPath("iz")), 1);
-  EXPECT_EQ(ReadFile(Utf8(u8"iz/地图/说明.txt")), "from zip");
+  EXPECT_EQ(ReadFile(u8"iz/地图/说明.txt"), "from zip");
 }
 
 TEST_F(ArchiveControlTest, BadArchivesWriteNothingOutsideTheFolder) {
@@ -297,6 +370,8 @@ TEST_F(ArchiveControlTest, CannotStartWithoutArguments) {
   EXPECT_FALSE(fs::exists(dir() / "a.zip"));
 }
 
+#ifndef _WIN32
+// A disk made full by a file-size limit, which only POSIX offers.
 TEST_F(ArchiveControlTest, FailedMakeZipKeepsTheExistingArchiveAndLeavesNoPartial) {
   WriteFile("src/a.txt", "small");
   WriteFile("src/big.bin", test::NoiseBytes(1 << 20, 4));
@@ -324,6 +399,7 @@ TEST_F(ArchiveControlTest, FailedExtractionLeavesTheGameFileWhole) {
   EXPECT_EQ(test::TreeOf(dir() / "Game"),
             (std::map<std::string, std::string>{{"Map1.zip", "the game's own map"}}));
 }
+#endif
 
 // Extraction back of archives with entry counts around the classic records' limit.
 class ManyEntriesTest : public ArchiveControlTest {
@@ -335,6 +411,11 @@ class ManyEntriesTest : public ArchiveControlTest {
     return count;
   }
   std::string PeerCount(const fs::path& archive) {
+#ifdef _WIN32
+    std::vector<test::zippeer::Entry> entries;
+    EXPECT_TRUE(test::zippeer::List(archive, entries));
+    return std::to_string(entries.size()) + "\n";
+#else
     std::string out;
     EXPECT_EQ(test::RunCommand(test::Python() +
                                    " -c 'import sys, zipfile; "
@@ -344,6 +425,7 @@ class ManyEntriesTest : public ArchiveControlTest {
               0)
         << out;
     return out;
+#endif
   }
 };
 
@@ -355,8 +437,7 @@ TEST_F(ManyEntriesTest, MoreThan65535EntriesAreWrittenWithZip64AndReadBackWhole)
     for (int i = 0; i < 255; ++i) std::ofstream(folder / std::to_string(i)) << f << '/' << i;
   }
   ASSERT_EQ(zip_.MakeZip(GbkPath("src"), GbkPath("many.zip")), 1);
-  std::string out;
-  EXPECT_EQ(test::RunCommand("unzip -tq " + test::Quote(dir() / "many.zip"), &out), 0) << out;
+  ExpectInfoZipAccepts(dir() / "many.zip");
   EXPECT_EQ(PeerCount(dir() / "many.zip"), "65536\n");
 
   ASSERT_EQ(zip_.ExtractZip(GbkPath("many.zip"), GbkPath("copy")), 1);
@@ -387,6 +468,13 @@ TEST_F(ManyEntriesTest, TheClassicLimitAndCountsBeyondItWithoutZip64AreReadWhole
   } cases[] = {{"exactly 65535", 65535, false}, {"65537 without ZIP64", 65537, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+#ifdef _WIN32
+    // Classic records only; past 65,535 entries their count reads 0xFFFF, as CLASSIC leaves it.
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < c.count; ++i)
+      entries.push_back({std::to_string(i / 256) + "/" + std::to_string(i), std::to_string(i)});
+    ASSERT_TRUE(test::zippeer::WriteStored(dir() / "many.zip", entries));
+#else
     std::string out;
     ASSERT_EQ(test::RunCommand(test::Python() + " -c " + test::Quote(kCountScript) + " " +
                                    test::Quote(dir() / "many.zip") + " " + std::to_string(c.count) +
@@ -394,6 +482,7 @@ TEST_F(ManyEntriesTest, TheClassicLimitAndCountsBeyondItWithoutZip64AreReadWhole
                                &out),
               0)
         << out;
+#endif
     fs::remove_all(dir() / "copy");
     ASSERT_EQ(zip_.ExtractZip(GbkPath("many.zip"), GbkPath("copy")), 1);
     EXPECT_EQ(CountFiles(dir() / "copy"), static_cast<size_t>(c.count));
@@ -441,6 +530,9 @@ open(sys.argv[1], 'wb').write(body + directory + record + locator + classic)
 // Archives of a few entries with ZIP64 records that their sizes do not need. Members and
 // offsets over 4 GiB are too slow to make here; the last archive carries their records.
 TEST_F(ArchiveControlTest, ReadsZip64RecordsWhereverPresent) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the ZIP64 archives are made by Info-ZIP and Python, which Windows lacks";
+#endif
   WriteFile("src/a.txt", "alpha");
   WriteFile("src/sub/b.txt", std::string(70000, 'b'));
   WriteFile("all_zip64.py", Utf8(kAllZip64Script));
@@ -473,12 +565,11 @@ TEST_F(ArchiveControlTest, ReadsZip64RecordsWhereverPresent) {
 }
 
 TEST_F(ArchiveControlTest, NamesWithoutGbkFormAreWrittenAsFlaggedUtf8AndReadBack) {
-  WriteFile(Utf8(u8"src/地图.txt"), "gbk");
-  WriteFile(Utf8(u8"src/😀.txt"), "smile");
-  WriteFile(Utf8(u8"src/맵/地图.txt"), "below a korean folder");
+  WriteFile(u8"src/地图.txt", "gbk");
+  WriteFile(u8"src/😀.txt", "smile");
+  WriteFile(u8"src/맵/地图.txt", "below a korean folder");
   ASSERT_EQ(zip_.MakeZip(GbkPath("src"), GbkPath("out.zip")), 1);
-  std::string out;
-  EXPECT_EQ(test::RunCommand("unzip -tq " + test::Quote(dir() / "out.zip"), &out), 0) << out;
+  ExpectInfoZipAccepts(dir() / "out.zip");
   std::map<std::string, bool> flags;
   for (const PeerEntry& e : PeerList(dir() / "out.zip")) flags[e.name] = e.utf8;
   EXPECT_EQ(flags, (std::map<std::string, bool>{{std::string("地图.txt"), false},
@@ -493,7 +584,15 @@ TEST_F(ArchiveControlTest, NamesWithoutGbkFormAreWrittenAsFlaggedUtf8AndReadBack
 TEST_F(ArchiveControlTest, LinksToFoldersAreNotFollowed) {
   WriteFile("src/LEVELS/map.txt", "map");
   WriteFile("elsewhere/secret.txt", "outside the tree");
+#ifdef _WIN32
+  std::error_code ec;
+  fs::create_directory_symlink("..", dir() / "src/LEVELS/loop", ec);
+  if (ec)
+    GTEST_SKIP() << "folder links cannot be made here (Wine has none; Windows asks a privilege): "
+                 << ec.message();
+#else
   fs::create_directory_symlink("..", dir() / "src/LEVELS/loop");
+#endif
   fs::create_directory_symlink(dir() / "elsewhere", dir() / "src/away");
   ASSERT_EQ(zip_.MakeZip(GbkPath("src"), GbkPath("out.zip")), 1);
   std::vector<std::string> names;

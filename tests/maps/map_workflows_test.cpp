@@ -8,8 +8,11 @@
 #include "maps/map_catalogue.h"
 #include "state/windows.h"
 #include "tests/maps/game_fixture.h"
-#include "tests/support/file_size_limit.h"
 #include "tests/support/gbk_assert.h"
+
+#ifndef _WIN32
+#include "tests/support/file_size_limit.h"
+#endif
 
 namespace tv {
 namespace {
@@ -160,6 +163,8 @@ TEST_F(MapWorkflowsTest, WithoutAGameFolderNothingIsTouchedAndTheUserIsAsked) {
   EXPECT_EQ(test::TreeOf(packDir()), packs);
 }
 
+#ifndef _WIN32
+// A disk made full by a file-size limit, which only POSIX offers.
 TEST_F(MapWorkflowsTest, BackupWhoseLevelsArchiveFailsIsNotShownAsDone) {
   WriteFile("LOL/Game/LEVELS/big.bin", test::NoiseBytes(1 << 20, 3));
   ShowDefaultMap();
@@ -173,6 +178,7 @@ TEST_F(MapWorkflowsTest, BackupWhoseLevelsArchiveFailsIsNotShownAsDone) {
   EXPECT_GBK_EQ(Caption("标签8"), "- 未备份 -");
   EXPECT_TRUE(ui_.Control(kMainWindow, "按钮10").disabled);
 }
+#endif
 
 TEST_F(MapWorkflowsTest, InstallingAPackThatIsNotAZipChangesNothing) {
   std::ofstream(packDir() / "AREA91.zip") << "<html>404 page saved as a pack</html>";

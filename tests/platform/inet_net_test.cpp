@@ -233,12 +233,12 @@ TEST_F(InetTest, RefusesLineBreaksInHostReferrerAndHeaderLines) {
   auto net = Internet::Open("terravane-test");
   EXPECT_EQ(net->Connect("127.0.0.1\r\nX-Injected: 1", server_.port()), nullptr);
   auto conn = net->Connect("127.0.0.1", server_.port());
-  for (const std::string referrer :
+  for (const std::string& referrer :
        std::vector<std::string>{"http://r/\r\nX-Injected: 1", "http://r/\rX", "http://r/\nX",
                                 std::string("http://r/\0X", 11)}) {
     EXPECT_EQ(conn->OpenRequest("GET", "/page", "HTTP/1.1", referrer, 0), nullptr) << referrer;
   }
-  for (const std::string headers :
+  for (const std::string& headers :
        std::vector<std::string>{"X-One: 1\rX-Injected: 1\r\n", std::string("X-One: 1\0\r\n", 12)}) {
     auto req = conn->OpenRequest("GET", "/page", "HTTP/1.1", "", 0);
     ASSERT_NE(req, nullptr);
@@ -278,8 +278,30 @@ TEST_F(InetTest, CookiesSetByAServerOrByHandGoBackToThatHostOnly) {
   EXPECT_NE(sent.find("parent=1"), std::string::npos) << sent;
 }
 
+TEST_F(InetTest, CallerCookiesJoinTheStoredOnesInOneLine) {
+  server_.SetRow("/form", FaultRow{.body = "ok"});
+  ASSERT_TRUE(SetCookie("http://127.0.0.1", "stored", "s; path=/"));
+  auto net = Internet::Open("t");
+  auto req =
+      net->Connect("127.0.0.1", server_.port())->OpenRequest("GET", "/form", "HTTP/1.1", "", 0);
+  ASSERT_TRUE(req->Send("Cookie: a=b\r\n"));
+  auto seen = server_.Requests("/form");
+  ASSERT_EQ(seen.size(), 1u);
+  const std::string cookies = seen[0].Header("Cookie");
+  EXPECT_NE(cookies.find("stored=s"), std::string::npos) << cookies;
+  EXPECT_NE(cookies.find("a=b"), std::string::npos) << cookies;
+  EXPECT_EQ(std::count_if(seen[0].headers.begin(), seen[0].headers.end(),
+                          [](const auto& h) { return h.first == "Cookie"; }),
+            1);
+}
+
 TEST_F(InetTest, AProxyListSendsPlainRequestsThroughTheProxy) {
   server_.SetRow("http://far.example/page", FaultRow{.body = "via proxy"});
+#ifdef _WIN32
+  // Wine's WinINet writes the default port into the address it sends the proxy
+  // ("GET http://far.example:80/page"): the same page by another spelling.
+  server_.SetRow("http://far.example:80/page", FaultRow{.body = "via proxy"});
+#endif
   auto net = Internet::Open("t", "http=127.0.0.1:" + std::to_string(server_.port()));
   auto req = net->Connect("far.example", 0)->OpenRequest("GET", "/page", "HTTP/1.1", "", 0);
   ASSERT_TRUE(req->Send(""));

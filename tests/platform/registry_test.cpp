@@ -101,6 +101,9 @@ TEST_F(RegistryTest, EverythingElseReadsAsEmpty) {
             "");
 }
 
+#ifndef _WIN32
+// Windows reads the user's values from its registry instead
+// (tests/windows/registry_win32_test.cpp).
 TEST_F(RegistryTest, UserHiveComesFromWinePrefixElseHome) {
   const char* oldPrefix = getenv("WINEPREFIX");
   std::string saved = oldPrefix ? oldPrefix : "";
@@ -120,6 +123,7 @@ TEST_F(RegistryTest, UserHiveComesFromWinePrefixElseHome) {
   setenv("HOME", savedHome.c_str(), 1);
   if (oldPrefix) setenv("WINEPREFIX", saved.c_str(), 1);
 }
+#endif
 
 }  // namespace
 }  // namespace tv

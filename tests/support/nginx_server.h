@@ -3,8 +3,7 @@
 // a folder of its own, and is stopped by the destructor.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -24,7 +23,7 @@ class NginxServer {
   NginxServer(const NginxServer&) = delete;
   NginxServer& operator=(const NginxServer&) = delete;
 
-  bool running() const { return pid_ > 0; }
+  bool running() const { return running_; }
   int port() const { return port_; }
   std::string Url(const std::string& path) const;  // "http://127.0.0.1:port/" + path
   // Why the server did not start (its error log), when it did not.
@@ -37,7 +36,8 @@ class NginxServer {
   void Stop();
 
   std::filesystem::path dir_;
-  pid_t pid_ = -1;
+  bool running_ = false;
+  intptr_t process_ = 0;  // what nginx::Launch gave
   int port_ = 0;
   std::string error_;
 };

@@ -115,6 +115,11 @@ TEST_F(PageAccessTest, BlankProxyIsDirectAndAProxyCarriesTheRequest) {
   EXPECT_EQ(direct.body, "page body");
 
   server_.SetRow("http://far.test/doc", FaultRow{.body = "proxied"});
+#ifdef _WIN32
+  // Wine's WinINet writes the default port into the address it sends the proxy
+  // ("GET http://far.test:80/doc"): the same page by another spelling.
+  server_.SetRow("http://far.test:80/doc", FaultRow{.body = "proxied"});
+#endif
   Call proxied{.url = "far.test/doc", .proxy = server_.HostPort()};
   Run(proxied);
   EXPECT_EQ(proxied.body, "proxied");

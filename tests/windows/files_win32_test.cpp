@@ -78,5 +78,16 @@ TEST_F(FilesWin32Test, FileLockHasOneHolder) {
   EXPECT_EQ(FileLock().TryLock(GbkPath("缺少\\x.Lock")), FileLock::Result::Unavailable);
 }
 
+// Windows flushes only through a handle that may write; a file opened for reading (as an
+// archive is before it is renamed into place) is flushed all the same, as on Linux.
+TEST_F(FilesWin32Test, AFileOpenedForReadingIsFlushedToo) {
+  WriteFile(u8"备份.zip", "written");
+  File file;
+  ASSERT_TRUE(file.Open(GbkPath("备份.zip"), File::Mode::Read, File::Create::OpenExisting));
+  EXPECT_TRUE(file.SyncData());
+  file.Close();
+  EXPECT_FALSE(file.SyncData()) << "a closed file";
+}
+
 }  // namespace
 }  // namespace tv::files

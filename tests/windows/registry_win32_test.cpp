@@ -1,8 +1,8 @@
-// HKEY_CURRENT_USER text values read from the real registry, as the desktop program finds
-// the game: plain and expandable texts, Chinese paths, and the values that read as empty.
+// The user's text values read from the real HKEY_CURRENT_USER, under a key of the test's
+// own that is removed afterwards.
+#include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/registry.h"
@@ -11,57 +11,71 @@
 namespace tv {
 namespace {
 
-// A key of its own, removed before and after, so the user's values are never touched.
-constexpr wchar_t kKey[] = L"Software\\TerravaneTest\\LOL";
-
 class RegistryWin32Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TerravaneTest");
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key_, nullptr),
+    key_ = L"Software\\TerravaneTest" + std::to_wstring(GetCurrentProcessId());
+    keyGbk_ = "Software\\TerravaneTest" + std::to_string(GetCurrentProcessId());
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (key_ + L"\\Sub").c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &sub_, nullptr),
               ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_ALL_ACCESS, &handle_),
+              ERROR_SUCCESS);
+    SetText(handle_, L"QQlogin", REG_SZ, L"C:\\Games\\LOL\\TCLS\\Client.exe");
+    SetText(handle_, L"Chinese", REG_SZ, L"D:\\\u82f1\u96c4\u8054\u76df\\TCLS\\Client.exe");
+    SetText(handle_, L"Expand", REG_EXPAND_SZ, L"%TV_REG_ROOT%\\TCLS\\Client.exe");
+    SetText(handle_, L"NotGbk", REG_SZ, L"\U0001F600");
+    SetText(handle_, L"", REG_SZ, L"default text");
+    SetText(sub_, L"Only", REG_SZ, L"in the subkey");
+    const DWORD number = 1;
+    RegSetValueExW(handle_, L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                   sizeof number);
+    SetEnvironmentVariableW(L"TV_REG_ROOT", L"E:\\game");
   }
   void TearDown() override {
-    RegCloseKey(key_);
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TerravaneTest");
+    if (handle_) RegCloseKey(handle_);
+    if (sub_) RegCloseKey(sub_);
+    RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, key_.c_str());
+    SetEnvironmentVariableW(L"TV_REG_ROOT", nullptr);
   }
-  void SetText(const wchar_t* name, DWORD type, const std::wstring& text) {
-    ASSERT_EQ(RegSetValueExW(key_, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+  static void SetText(HKEY at, const wchar_t* name, DWORD type, const std::wstring& text) {
+    ASSERT_EQ(RegSetValueExW(at, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
   }
-  HKEY key_ = nullptr;
+
+  std::wstring key_;
+  std::string keyGbk_;
+  HKEY handle_ = nullptr, sub_ = nullptr;
 };
 
-TEST_F(RegistryWin32Test, TextValuesReadAsGbkAndOthersAsEmpty) {
-  _wputenv_s(L"TV_REG_ROOT", L"D:\\游戏");
-  SetText(L"QQlogin", REG_SZ, L"C:\\Program Files\\腾讯游戏\\英雄联盟\\TCLS\\Client.exe");
-  SetText(L"Expand", REG_EXPAND_SZ, L"%TV_REG_ROOT%\\英雄联盟\\TCLS\\Client.exe");
-  SetText(L"NotGbk", REG_SZ, L"C:\\\U0001F600\\TCLS\\Client.exe");
-  const DWORD number = 1;
-  ASSERT_EQ(RegSetValueExW(key_, L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                           sizeof number),
-            ERROR_SUCCESS);
+TEST_F(RegistryWin32Test, ReadsTheUsersTextValues) {
   struct Row {
-    const char* path;
-    const char* want;
+    std::string key;
+    const char* value;
+    const char* expected;
   } rows[] = {
-      {"Software\\TerravaneTest\\LOL\\QQlogin",
-       "C:\\Program Files\\腾讯游戏\\英雄联盟\\TCLS\\Client.exe"},
-      {"Software\\TerravaneTest\\LOL\\qqLOGIN",
-       "C:\\Program Files\\腾讯游戏\\英雄联盟\\TCLS\\Client.exe"},
-      {"Software\\TerravaneTest\\LOL\\Expand", "D:\\游戏\\英雄联盟\\TCLS\\Client.exe"},
-      {"Software\\TerravaneTest\\LOL\\NotGbk", ""},
-      {"Software\\TerravaneTest\\LOL\\Number", ""},
-      {"Software\\TerravaneTest\\LOL\\Missing", ""},
-      {"Software\\TerravaneTest\\None\\QQlogin", ""},
+      {keyGbk_, "QQlogin", "C:\\Games\\LOL\\TCLS\\Client.exe"},
+      {keyGbk_, "qqlogin", "C:\\Games\\LOL\\TCLS\\Client.exe"},
+      {"\\" + keyGbk_ + "\\", "QQlogin", "C:\\Games\\LOL\\TCLS\\Client.exe"},
+      {keyGbk_, "Chinese", "D:\\英雄联盟\\TCLS\\Client.exe"},
+      {keyGbk_, "Expand", "E:\\game\\TCLS\\Client.exe"},
+      {keyGbk_, "", "default text"},
+      {keyGbk_ + "\\Sub", "Only", "in the subkey"},
+      // everything else reads as empty
+      {keyGbk_, "Number", ""},
+      {keyGbk_, "NotGbk", ""},
+      {keyGbk_, "Missing", ""},
+      {keyGbk_, "Only", ""},
+      {keyGbk_ + "\\Missing", "QQlogin", ""},
   };
-  for (const auto& [path, want] : rows) {
-    EXPECT_GBK_EQ(registry::ReadUserText(path), want) << path;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key + " / " + row.value);
+    EXPECT_GBK_EQ(registry::ReadUserText(row.key, row.value), row.expected);
   }
-  EXPECT_GBK_EQ(registry::ReadUserText("Software\\TerravaneTest\\LOL", "QQlogin"),
-                "C:\\Program Files\\腾讯游戏\\英雄联盟\\TCLS\\Client.exe");
+  EXPECT_GBK_EQ(registry::ReadUserText(keyGbk_ + "\\Chinese"), "D:\\英雄联盟\\TCLS\\Client.exe");
+  EXPECT_EQ(registry::ReadUserText("NoSeparator"), "");
 }
 
 }  // namespace
