@@ -2,6 +2,7 @@
 // and without the game's registry value (the real registry), the skin, the forum page,
 // the pack folder; the list acting on every choice, also of the item it shows already,
 // as the control reports it; and screenshots of both windows for a look.
+#include <algorithm>
 #include <filesystem>
 
 #include "app/startup.h"
@@ -94,6 +95,22 @@ TEST_F(Win32StartupTest, AMapButtonClickedShowsItsPack) {
   EXPECT_GBK_EQ(Caption("标签8"), "- 未下载 -");
   EXPECT_GBK_EQ(Caption("按钮11"), "一键下载");
   EXPECT_EQ(App().SelectedMap.zipName, "\\AREA63.zip");
+}
+
+// The folder browser itself; what a chosen folder does is tested under the headless UI.
+TEST_F(Win32StartupTest, TheChooserAsksWithItsPromptAndACancelIsAWrongFolder) {
+  Load();
+  Pump(100);
+  ASSERT_EQ(answerer->Boxes().size(), 1u);  // no registry value
+  SendMessageW(Main("按钮_选择路径"), BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return answerer->Boxes().size() == 2; })) << answerer->Describe();
+  EXPECT_EQ(answerer->Browsers(), 1);
+  const auto texts = answerer->BrowserTexts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "请选择英雄联盟的安装目录"), texts.end());
+  EXPECT_GBK_EQ(answerer->Boxes()[1].title, "哥们儿提示：");
+  EXPECT_EQ(App().GameDir, "");
+  EXPECT_GBK_EQ(test::TextOf(Main("编辑框1")), "");
+  EXPECT_TRUE(IsWindowEnabled(Main("按钮_选择路径")));
 }
 
 // The program started from a folder whose name GBK cannot hold (Thai) still makes its

@@ -77,6 +77,27 @@ void BoxAnswerer::Answer(int commandId) {
   answers_.push_back(commandId);
 }
 
+std::vector<std::string> BoxAnswerer::BrowserTexts() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return browserTexts_;
+}
+
+BOOL CALLBACK CollectTexts(HWND child, LPARAM texts) {
+  reinterpret_cast<std::vector<std::string>*>(texts)->push_back(TextOf(child));
+  return TRUE;
+}
+
+// Notes what the folder browser shows, then cancels it as a user would.
+void BoxAnswerer::Browse(HWND browser) {
+  std::vector<std::string> texts;
+  EnumChildWindows(browser, CollectTexts, reinterpret_cast<LPARAM>(&texts));
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    browserTexts_ = texts;
+  }
+  PostMessageW(browser, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
 std::vector<ShownBox> BoxAnswerer::Boxes() {
   std::lock_guard<std::mutex> lock(mutex_);
   return boxes_;
@@ -103,6 +124,15 @@ void BoxAnswerer::Watch() {
     for (HWND box : search.found) {
       if (std::find(answered.begin(), answered.end(), box) != answered.end()) continue;
       answered.push_back(box);
+      // A message box has its text in static control 0xFFFF; the folder browser has none.
+      if (!GetDlgItem(box, 0xFFFF)) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          ++browsers_;
+        }
+        Browse(box);
+        continue;
+      }
       int id = 0;
       {
         std::lock_guard<std::mutex> lock(mutex_);

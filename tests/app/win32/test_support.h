@@ -32,16 +32,25 @@ class BoxAnswerer {
   BoxAnswerer();
   ~BoxAnswerer();
   void Answer(int commandId);  // IDOK, IDYES, IDNO, IDCANCEL...
+  // Folder browsers are cancelled; this is what the last one showed (GBK).
+  std::vector<std::string> BrowserTexts();
   std::vector<ShownBox> Boxes();
   size_t Count(const std::string& title);
+  int Browsers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return browsers_;
+  }
   // Every box shown so far, readable, for failure messages.
   std::string Describe();
 
  private:
   void Watch();
+  void Browse(HWND browser);
 
   std::mutex mutex_;
   std::deque<int> answers_;
+  std::vector<std::string> browserTexts_;
+  int browsers_ = 0;
   std::vector<ShownBox> boxes_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
