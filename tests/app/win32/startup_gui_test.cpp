@@ -127,15 +127,14 @@ TEST_F(Win32StartupTest, ThePackFolderIsMadeBesideAProgramInAFolderGbkCannotName
   start.cb = sizeof start;
   PROCESS_INFORMATION process{};
   std::wstring command = L"\"" + copy.wstring() + L"\"";
-  // No browser for the forum page: Wine's opener would outlive the program.
-  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"winebrowser.exe=d");
   const bool started =
       CreateProcessW(copy.wstring().c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                      folder.wstring().c_str(), &start, &process);
-  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", nullptr);
   ASSERT_TRUE(started);
   const std::filesystem::path packs = folder / std::u8string(u8"地图包");
   const bool made = PumpUntil([&] { return std::filesystem::is_directory(packs); }, 30000);
+  // The forum page's opener it started (Wine's waits for a browser that is not there).
+  test::EndProcessAndChildren(process.dwProcessId);
   TerminateProcess(process.hProcess, 0);
   WaitForSingleObject(process.hProcess, 10000);
   CloseHandle(process.hThread);

@@ -1,6 +1,7 @@
 #include "tests/app/win32/test_support.h"
 
 // After <windows.h>.
+#include <tlhelp32.h>
 #include <wincodec.h>
 
 #include <chrono>
@@ -208,6 +209,26 @@ std::wstring SaveScreenshot(HWND window, const std::wstring& name) {
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   return ok ? path : std::wstring();
+}
+
+void EndProcessAndChildren(DWORD id) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot != INVALID_HANDLE_VALUE) {
+    std::vector<DWORD> children;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry))
+      if (entry.th32ParentProcessID == id && entry.th32ProcessID != id)
+        children.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    for (DWORD child : children) EndProcessAndChildren(child);
+  }
+  if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+    TerminateProcess(process, 0);
+    WaitForSingleObject(process, 5000);
+    CloseHandle(process);
+  }
 }
 
 void Win32Test::SetUp() {

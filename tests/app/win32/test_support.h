@@ -67,6 +67,9 @@ RECT PlaceInClient(HWND control);
 // folder; the path written, empty on failure.
 std::wstring SaveScreenshot(HWND window, const std::wstring& name);
 
+// Ends the processes that process `id` started (and theirs), then it.
+void EndProcessAndChildren(DWORD id);
+
 class Win32Test : public Sandbox {
  protected:
   void SetUp() override;
