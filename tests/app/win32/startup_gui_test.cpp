@@ -2,6 +2,7 @@
 // and without the game's registry value (the real registry), the skin, the forum page,
 // the pack folder; the list acting on every choice, also of the item it shows already,
 // as the control reports it; and screenshots of both windows for a look.
+#include <algorithm>
 #include <filesystem>
 
 #include "app/startup.h"
@@ -96,6 +97,22 @@ TEST_F(Win32StartupTest, AMapButtonClickedShowsItsPack) {
   EXPECT_EQ(App().SelectedMap.zipName, "\\AREA63.zip");
 }
 
+// The folder browser itself; what a chosen folder does is tested under the headless UI.
+TEST_F(Win32StartupTest, TheChooserAsksWithItsPromptAndACancelIsAWrongFolder) {
+  Load();
+  Pump(100);
+  ASSERT_EQ(answerer->Boxes().size(), 1u);  // no registry value
+  SendMessageW(Main("按钮_选择路径"), BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return answerer->Boxes().size() == 2; })) << answerer->Describe();
+  EXPECT_EQ(answerer->Browsers(), 1);
+  const auto texts = answerer->BrowserTexts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "请选择英雄联盟的安装目录"), texts.end());
+  EXPECT_GBK_EQ(answerer->Boxes()[1].title, "哥们儿提示：");
+  EXPECT_EQ(App().GameDir, "");
+  EXPECT_GBK_EQ(test::TextOf(Main("编辑框1")), "");
+  EXPECT_TRUE(IsWindowEnabled(Main("按钮_选择路径")));
+}
+
 // The program started from a folder whose name GBK cannot hold (Thai) still makes its
 // pack folder beside itself, reached through the folder's short name.
 TEST_F(Win32StartupTest, ThePackFolderIsMadeBesideAProgramInAFolderGbkCannotName) {
@@ -110,15 +127,14 @@ TEST_F(Win32StartupTest, ThePackFolderIsMadeBesideAProgramInAFolderGbkCannotName
   start.cb = sizeof start;
   PROCESS_INFORMATION process{};
   std::wstring command = L"\"" + copy.wstring() + L"\"";
-  // No browser for the forum page: Wine's opener would outlive the program.
-  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"winebrowser.exe=d");
   const bool started =
       CreateProcessW(copy.wstring().c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                      folder.wstring().c_str(), &start, &process);
-  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", nullptr);
   ASSERT_TRUE(started);
   const std::filesystem::path packs = folder / std::u8string(u8"地图包");
   const bool made = PumpUntil([&] { return std::filesystem::is_directory(packs); }, 30000);
+  // The forum page's opener it started (Wine's waits for a browser that is not there).
+  test::EndProcessAndChildren(process.dwProcessId);
   TerminateProcess(process.hProcess, 0);
   WaitForSingleObject(process.hProcess, 10000);
   CloseHandle(process.hThread);

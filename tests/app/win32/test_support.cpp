@@ -1,6 +1,7 @@
 #include "tests/app/win32/test_support.h"
 
 // After <windows.h>.
+#include <tlhelp32.h>
 #include <wincodec.h>
 
 #include <chrono>
@@ -77,6 +78,27 @@ void BoxAnswerer::Answer(int commandId) {
   answers_.push_back(commandId);
 }
 
+std::vector<std::string> BoxAnswerer::BrowserTexts() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return browserTexts_;
+}
+
+BOOL CALLBACK CollectTexts(HWND child, LPARAM texts) {
+  reinterpret_cast<std::vector<std::string>*>(texts)->push_back(TextOf(child));
+  return TRUE;
+}
+
+// Notes what the folder browser shows, then cancels it as a user would.
+void BoxAnswerer::Browse(HWND browser) {
+  std::vector<std::string> texts;
+  EnumChildWindows(browser, CollectTexts, reinterpret_cast<LPARAM>(&texts));
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    browserTexts_ = texts;
+  }
+  PostMessageW(browser, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
 std::vector<ShownBox> BoxAnswerer::Boxes() {
   std::lock_guard<std::mutex> lock(mutex_);
   return boxes_;
@@ -103,6 +125,15 @@ void BoxAnswerer::Watch() {
     for (HWND box : search.found) {
       if (std::find(answered.begin(), answered.end(), box) != answered.end()) continue;
       answered.push_back(box);
+      // A message box has its text in static control 0xFFFF; the folder browser has none.
+      if (!GetDlgItem(box, 0xFFFF)) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          ++browsers_;
+        }
+        Browse(box);
+        continue;
+      }
       int id = 0;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -178,6 +209,26 @@ std::wstring SaveScreenshot(HWND window, const std::wstring& name) {
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   return ok ? path : std::wstring();
+}
+
+void EndProcessAndChildren(DWORD id) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot != INVALID_HANDLE_VALUE) {
+    std::vector<DWORD> children;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry))
+      if (entry.th32ParentProcessID == id && entry.th32ProcessID != id)
+        children.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    for (DWORD child : children) EndProcessAndChildren(child);
+  }
+  if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+    TerminateProcess(process, 0);
+    WaitForSingleObject(process, 5000);
+    CloseHandle(process);
+  }
 }
 
 void Win32Test::SetUp() {

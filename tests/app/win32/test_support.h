@@ -32,16 +32,25 @@ class BoxAnswerer {
   BoxAnswerer();
   ~BoxAnswerer();
   void Answer(int commandId);  // IDOK, IDYES, IDNO, IDCANCEL...
+  // Folder browsers are cancelled; this is what the last one showed (GBK).
+  std::vector<std::string> BrowserTexts();
   std::vector<ShownBox> Boxes();
   size_t Count(const std::string& title);
+  int Browsers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return browsers_;
+  }
   // Every box shown so far, readable, for failure messages.
   std::string Describe();
 
  private:
   void Watch();
+  void Browse(HWND browser);
 
   std::mutex mutex_;
   std::deque<int> answers_;
+  std::vector<std::string> browserTexts_;
+  int browsers_ = 0;
   std::vector<ShownBox> boxes_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
@@ -57,6 +66,9 @@ RECT PlaceInClient(HWND control);
 // Saves what the screen shows of `window` as a PNG under the build tree's screenshot
 // folder; the path written, empty on failure.
 std::wstring SaveScreenshot(HWND window, const std::wstring& name);
+
+// Ends the processes that process `id` started (and theirs), then it.
+void EndProcessAndChildren(DWORD id);
 
 class Win32Test : public Sandbox {
  protected:
