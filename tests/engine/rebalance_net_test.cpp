@@ -157,9 +157,11 @@ TEST_F(Rebalance, APausedRebalancedTaskResumesEitherWay) {
               {"with the Thread values only", true, saved.threads}};
   for (const Way& way : ways) {
     SCOPED_TRACE(way.what);
-    for (const auto& f : {partial, config})
-      std::filesystem::copy_file(dir() / "saved" / f.filename(), f,
-                                 std::filesystem::copy_options::overwrite_existing);
+    // Removed first: MinGW's copy_file refuses to overwrite whatever the options say.
+    for (const auto& f : {partial, config}) {
+      std::filesystem::remove(f);
+      std::filesystem::copy_file(dir() / "saved" / f.filename(), f);
+    }
     if (way.dropPieces) DropPieceLines(config);
     ClearStatuses();
     std::atomic<std::int64_t> resumedWith{-1};
