@@ -13,9 +13,7 @@
 #include "platform/profile.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/fault_server.h"
-#ifndef _WIN32
 #include "tests/support/file_size_limit.h"
-#endif
 #include "tests/support/gbk_assert.h"
 
 namespace tv {
@@ -343,8 +341,6 @@ TEST_F(Download, WildcardCharactersInANameAreNotPatterns) {
   EXPECT_EQ(ReadFile("ab.zip!BT.Config"), "[Task]\nLocatName=elsewhere\n");
 }
 
-// A full disk is made with a file-size limit, which Windows lacks.
-#ifndef _WIN32
 TEST_F(Download, AFullDiskFailsAtTheStartWithAClearMessage) {
   server_.SetRow("/pack.zip", Honest(body_));
   int id;
@@ -384,7 +380,6 @@ TEST_F(Download, FailedWritesEndTheTaskAndAreNeverCounted) {
   EXPECT_EQ(LastStatus().code, 3);
   EXPECT_EQ(Sha256(OnDisk()), Sha256(body_));
 }
-#endif  // _WIN32
 
 // Servers that ignore ranges (with or without a length) and empty resources: one
 // connection takes the whole body, nothing is ever asked for by range, and no task file
