@@ -133,10 +133,12 @@ TEST_F(Win32StartupTest, ThePackFolderIsMadeBesideAProgramInAFolderGbkCannotName
   ASSERT_TRUE(started);
   const std::filesystem::path packs = folder / std::u8string(u8"地图包");
   const bool made = PumpUntil([&] { return std::filesystem::is_directory(packs); }, 30000);
-  // The forum page's opener it started (Wine's waits for a browser that is not there).
-  test::EndProcessAndChildren(process.dwProcessId);
+  // The program is ended first, so that it starts nothing more, then the forum page's
+  // opener it started (Wine's waits for a browser that is not there and would keep the
+  // test's output open).
   TerminateProcess(process.hProcess, 0);
   WaitForSingleObject(process.hProcess, 10000);
+  test::EndProcessAndChildren(process.dwProcessId);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   EXPECT_TRUE(made);
